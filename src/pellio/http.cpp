@@ -1,0 +1,1 @@
+#include "pellio/http.h"

@@ -1,0 +1,1 @@
+#include "pellio/icon_candidates.h"

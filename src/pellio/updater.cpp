@@ -1,0 +1,1 @@
+#include "pellio/updater.h"

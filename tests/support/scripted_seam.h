@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pellio/seam.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace pellio::testing {
+
+// Records every call and answers from queues; an empty queue answers "no" / cancel.
+class ScriptedSeam : public Seam {
+public:
+    struct Call {
+        QString kind;  // "error", "info", "warning", "question", "open_file", "text", "open_url", "start"
+        QString title;
+        QString text;
+        QStringList args;
+    };
+
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
+                                              const QString& filter) override;
+    std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) override;
+    bool open_url(const QString& url) override;
+    bool start_detached(const QString& program, const QStringList& args) override;
+
+    // Calls of one kind, in order.
+    std::vector<Call> calls_of(const QString& kind) const;
+
+    std::vector<Call> calls;
+    std::deque<bool> yes_no_answers;
+    // A null QString answers "cancelled".
+    std::deque<QString> file_answers;
+    std::deque<QString> text_answers;
+    bool start_result = true;
+};
+
+// Installs a new ScriptedSeam and returns it (owned by the seam registry).
+ScriptedSeam& install_scripted_seam();
+
+// The seam installed for the running test.
+ScriptedSeam& scripted();
+
+}  // namespace pellio::testing
