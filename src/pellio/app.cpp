@@ -2,6 +2,7 @@
 
 #include "pellio/app_icons.h"
 #include "pellio/assets.h"
+#include "pellio/category_dialog.h"
 #include "pellio/constants.h"
 #include "pellio/db.h"
 #include "pellio/default_seam.h"
@@ -192,7 +193,23 @@ void App::closeEvent(QCloseEvent* event)
 
 void App::open_settings() {}
 
-void App::open_categories() {}
+void App::open_categories()
+{
+    try {
+        QPointer<App> self(this);
+        new CategoryDialog(this, db.get(), [self] {
+            try {
+                if (self && self->links_page) {
+                    self->links_page->render();
+                }
+            } catch (...) {
+                // Re-rendering after a change is cosmetic.
+            }
+        });
+    } catch (const std::exception& e) {
+        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
 
 void App::resizeEvent(QResizeEvent* event)
 {

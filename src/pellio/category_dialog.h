@@ -1,7 +1,13 @@
 #pragma once
 
+#include "pellio/db.h"
+
 #include <QDialog>
 #include <functional>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
 
 namespace pellio {
 
@@ -15,6 +21,22 @@ public:
 
     Database* db;
     std::function<void()> on_changed;
+    // The categories as last read; entry i is line i of the list.
+    std::vector<CategoryRow> rows;
+    QListWidget* listbox = nullptr;
+    QLineEdit* e_new = nullptr;
+
+    void refresh();
+    void add_cat();
+    void delete_selected();
+    // Tells the page about the change, then ends the dialog (Escape and the close button too).
+    void close();
+
+protected:
+    void reject() override;
+
+private:
+    bool _closing = false;
 };
 
 }  // namespace pellio

@@ -1,35 +1,116 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
 
 namespace pellio {
 
 class Database;
 class AssetManager;
+class RoundedFrame;
+
+// What the add and edit dialogs share: the form, the category choices, the picture preview,
+// and the keys (Return saves; Escape, Cancel and the close button leave without saving).
+class LinkDialogBase : public QDialog {
+    Q_OBJECT
+public:
+    Database* db;
+    AssetManager* assets;
+    std::function<void()> on_saved;
+
+    std::optional<QString> selected_image_src;
+    // Category name to id; empty when the database has no category at all.
+    QHash<QString, qint64> cat_map;
+
+    QLineEdit* e_title = nullptr;
+    QLineEdit* e_url = nullptr;
+    QComboBox* opt_cat = nullptr;
+    QLabel* img_label = nullptr;
+    QLabel* preview = nullptr;
+
+    // The chosen category name.
+    QString cat_var() const;
+
+    virtual void save() = 0;
+    virtual void choose_image() = 0;
+
+    // The file filter of the picture chooser.
+    static const QString IMAGE_FILTER;
+
+protected:
+    LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved);
+
+    // Reads the categories: their names in the database's order (or just "General"), and cat_map.
+    QStringList _load_category_choices();
+    std::optional<qint64> _selected_category_id() const;
+
+    // Heading, form panel and the Save/Cancel row; the caller fills `_form`.
+    void _build_frame(const QString& heading);
+    void _add_caption(const QString& text, int top);
+    void _add_row_widget(QWidget* widget);
+    QWidget* _new_row();
+    // The image caption, the picture row (label plus `buttons` from the right) and the preview.
+    void _add_picture_section(const QString& label_text);
+    void _add_picture_button(QWidget* button, int gap_right);
+
+    // Asks for a picture file; no value when the user chose none.
+    std::optional<QString> _ask_for_image();
+    // Shows a file shrunk to fit 128 x 128; false when it cannot be decoded.
+    bool _preview_file(const QString& path);
+    void _show_preview(const QImage& image);
+    void _clear_preview(const QString& text = QString());
+
+    // Runs a save step, reporting its failure; true when it succeeded.
+    bool _run_save(const std::function<void()>& body, const QString& integrity_text);
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+    RoundedFrame* _form = nullptr;
+    QVBoxLayout* _form_layout = nullptr;
+    QVBoxLayout* _outer = nullptr;
+    QHBoxLayout* _picture_row = nullptr;
+    QPixmap _preview_pixmap;
+    bool _saving = false;
+};
 
 // Adds a link; shows itself window-modal over `parent` and returns at once.
-class AddLinkDialog : public QDialog {
+class AddLinkDialog : public LinkDialogBase {
     Q_OBJECT
 public:
     AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved);
 
-    Database* db;
-    AssetManager* assets;
-    std::function<void()> on_saved;
+    void choose_image() override;
+    void add_category_inline();
+    void save() override;
 };
 
 // Edits a link; throws InvalidValueError "Link not found" (leaving no window) when it is gone.
-class EditLinkDialog : public QDialog {
+class EditLinkDialog : public LinkDialogBase {
     Q_OBJECT
 public:
     EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id,
                    std::function<void()> on_saved);
 
-    Database* db;
-    AssetManager* assets;
     qint64 link_id;
-    std::function<void()> on_saved;
+    // The picture the link keeps: the stored one at first, none after clear_image.
+    std::optional<QString> current_rel_image;
+
+    void choose_image() override;
+    void clear_image();
+    void _refresh_preview();
+    void save() override;
 };
 
 }  // namespace pellio
