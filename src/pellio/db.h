@@ -72,6 +72,8 @@ public:
     void update_note_position(qint64 note_id, int pos_x, int pos_y);
 
 private:
+    // The open connection, or a clear error once the main window has closed it.
+    SQLite::Database& _conn();
     void _init_schema();
     void _ensure_column(const char* table, const char* column, const char* ddl_fragment);
 };
