@@ -99,6 +99,7 @@ TEST(Sidebar, CollapseAndExpand)
     EXPECT_EQ(app->sidebar_toggle_btn->fill_color(), QColor("#0F1730"));
     EXPECT_EQ(app->btn_links->text(), "Link Library");
     ASSERT_TRUE(app->sidebar_title);
+    EXPECT_EQ(app->btn_links->border_color(), QColor("#57E6FF"));
     EXPECT_EQ(app->sidebar_icon_draws, draws);  // icons reused
     EXPECT_EQ(app->theme_name, "dark");
     ASSERT_TRUE(wait_until([&] { return app->main->x() == 290; }));

@@ -150,14 +150,7 @@ void App::show_page(const QString& which)
     } else {
         active_page = links_page;
     }
-    if (btn_links && btn_notes) {
-        ButtonOptions links_border;
-        links_border.border_color = THEME.color(notes ? "card_border" : "accent");
-        btn_links->configure(links_border);
-        ButtonOptions notes_border;
-        notes_border.border_color = THEME.color(notes ? "accent2" : "card_border");
-        btn_notes->configure(notes_border);
-    }
+    _mark_nav_buttons();
     if (active_page == nullptr) {
         return;
     }
@@ -170,6 +163,20 @@ void App::show_page(const QString& which)
         QPointer<LinksPage> page = links_page;
         QTimer::singleShot(1, page, [page] { page->render(); });
     }
+}
+
+void App::_mark_nav_buttons()
+{
+    if (!btn_links || !btn_notes || active_page == nullptr) {
+        return;
+    }
+    const bool notes = active_page == notes_page;
+    ButtonOptions links_border;
+    links_border.border_color = THEME.color(notes ? "card_border" : "accent");
+    btn_links->configure(links_border);
+    ButtonOptions notes_border;
+    notes_border.border_color = THEME.color(notes ? "accent2" : "card_border");
+    btn_notes->configure(notes_border);
 }
 
 void App::on_close()

@@ -83,6 +83,8 @@ protected:
 
 private:
     void _apply_column_state();
+    // Highlights the navigation button of the shown page.
+    void _mark_nav_buttons();
     void _create_pages();
     QGridLayout* _grid = nullptr;
     QGridLayout* _main_grid = nullptr;

@@ -230,6 +230,8 @@ void App::_build_sidebar()
     nav_box->addSpacing(10);
     nav_box->addWidget(btn_settings);
     _sidebar_grid->addWidget(nav, 1, 0);
+    // A rebuild keeps the shown page's highlight.
+    _mark_nav_buttons();
 
     // Footer: the maker's notice and the version.
     auto* footer = new QWidget(sidebar);
