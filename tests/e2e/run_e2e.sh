@@ -4,6 +4,7 @@
 set -uo pipefail
 bin=$1
 out=$2
+seed=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 # shellcheck source=lib.sh
