@@ -1,0 +1,6 @@
+@echo off
+setlocal
+start "" /wait "C:\Users\100%%\AppData\Local\Temp\vorna_pellio_updates\PellioSetup.exe"
+timeout /t 2 /nobreak >nul
+start "" "D:\Apps\Pellio %%PATH%%\Péllio.exe"
+endlocal
