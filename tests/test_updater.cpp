@@ -548,4 +548,30 @@ TEST_F(Updater, BrokenDownloadIsNeverASuccess)
     }
 }
 
+TEST_F(Updater, DownloadTimeOutIsPerWaitNotPerTransfer)
+{
+    TestServer srv;
+    // Five pieces 400 ms apart: the whole transfer takes longer than the time-out, no wait does.
+    srv.server().Get("/drip", [&srv](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/x-msi", [&srv](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 5) {
+                sink.done();
+                return true;
+            }
+            srv.hold(std::chrono::milliseconds(400));
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    srv.server().Get("/stall", [&srv](const httplib::Request&, httplib::Response& res) {
+        srv.hold(std::chrono::milliseconds(2500));
+        res.set_content("late", "application/x-msi");
+    });
+
+    const QString path = on_worker([&] { return download_update(srv.url("/drip"), 1); });
+    EXPECT_EQ(read_all(path), "xxxxx");
+    EXPECT_THROW(on_worker([&] { return download_update(srv.url("/stall"), 1); }), HttpError);
+    EXPECT_EQ(updates_files(), QStringList({"PellioSetup.msi"}));
+}
+
 }  // namespace

@@ -15,9 +15,13 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 

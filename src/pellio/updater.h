@@ -40,8 +40,9 @@ UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>&
 // otherwise.
 void _require_https(const QString& url, const char* message);
 
-// GET with the updater's User-Agent; the answer is read up to 1 MiB. Redirect hops obey the same
-// HTTPS rule as the check URL. Network errors pass through as HttpError.
+// GET with the updater's User-Agent; the answer is read up to 1 MiB, a larger one is an
+// InvalidValueError. Redirect hops obey the same HTTPS rule as the check URL. Network errors pass
+// through as HttpError.
 std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(const QString& url,
                                                                                  int timeout_s = 8);
 
