@@ -31,8 +31,7 @@ public:
     void delete_selected();
     // Tells the page about the change, then ends the dialog (Escape and the close button too).
     void close();
-
-protected:
+    // Escape and the close button end up here.
     void reject() override;
 
 private:

@@ -9,8 +9,35 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 namespace pellio {
+
+namespace {
+
+// The style sheet colours the arrow button but leaves it empty; the chevron is drawn here in the
+// text colour so that it follows the palette without an image file.
+class OptionMenu : public QComboBox {
+public:
+    OptionMenu(QWidget* parent, const QColor& arrow) : QComboBox(parent), _arrow(arrow) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(_arrow, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() - 13.0, height() / 2.0);
+        const QPointF chevron[] = {c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)};
+        p.drawPolyline(chevron, 3);
+    }
+
+private:
+    QColor _arrow;
+};
+
+}  // namespace
 
 void prepare_dialog(QDialog* dialog, const QString& title, int width, int height)
 {
@@ -73,7 +100,7 @@ QLineEdit* styled_entry(QWidget* parent, const QString& placeholder, const QStri
 
 QComboBox* styled_option_menu(QWidget* parent)
 {
-    auto* menu = new QComboBox(parent);
+    auto* menu = new OptionMenu(parent, THEME.color("text"));
     menu->setFont(ui_font(13));
     menu->setFixedHeight(30);
     const QString panel2 = THEME["panel2"];

@@ -44,6 +44,8 @@ public:
 
     virtual void save() = 0;
     virtual void choose_image() = 0;
+    // Leaves without saving (Cancel, Escape, the close button); ignored while a save is running.
+    void reject() override;
 
     // The file filter of the picture chooser.
     static const QString IMAGE_FILTER;
@@ -75,7 +77,6 @@ protected:
     bool _run_save(const std::function<void()>& body, const QString& integrity_text);
 
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
     RoundedFrame* _form = nullptr;
     QVBoxLayout* _form_layout = nullptr;
