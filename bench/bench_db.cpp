@@ -2,10 +2,10 @@
 // Prints one JSON object per line: {"name": ..., "ms": <ours>, "raw_ms": <C API>}, medians.
 #include "pellio/db.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int LINKS = 10000;
 constexpr int CATEGORIES = 20;
-constexpr int LIST_RUNS = 41;
+constexpr int LIST_RUNS = 101;
 constexpr int ADD_RUNS = 301;
 
 double ms_since(Clock::time_point start)
@@ -47,10 +47,11 @@ void check(int rc, sqlite3* db, const char* what)
 sqlite3* raw_open(const std::string& path)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db, "open");
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db,
+          "open");
     sqlite3_busy_timeout(db, 5000);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys = ON;", nullptr,
-                       nullptr, nullptr),
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys = ON;",
+                       nullptr, nullptr, nullptr),
           db, "pragmas");
     return db;
 }
@@ -76,11 +77,12 @@ std::string text(sqlite3_stmt* st, int col)
 std::vector<RawLink> raw_list_links(sqlite3* db)
 {
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "SELECT l.id, l.title, l.url, l.image_path, l.created_at, c.name AS category_name "
-                             "FROM links l LEFT JOIN categories c ON c.id = l.category_id ORDER BY l.id DESC;",
-                             -1, &st, nullptr),
-          db, "prepare list");
+    check(
+        sqlite3_prepare_v2(db,
+                           "SELECT l.id, l.title, l.url, l.image_path, l.created_at, c.name AS category_name "
+                           "FROM links l LEFT JOIN categories c ON c.id = l.category_id ORDER BY l.id DESC;",
+                           -1, &st, nullptr),
+        db, "prepare list");
     std::vector<RawLink> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -106,9 +108,11 @@ void raw_add_link(sqlite3* db, const std::string& title, const std::string& url,
 {
     raw_exec(db, "BEGIN;");
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);",
-                             -1, &st, nullptr),
-          db, "prepare insert");
+    check(
+        sqlite3_prepare_v2(
+            db, "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);",
+            -1, &st, nullptr),
+        db, "prepare insert");
     sqlite3_bind_text(st, 1, title.c_str(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, url.c_str(), static_cast<int>(url.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 3, category_id);
@@ -152,12 +156,14 @@ int main(int /*argc*/, char** argv)
                                      "INSERT INTO links(title, url, category_id, image_path, created_at) "
                                      "VALUES (?, ?, ?, ?, '2024-05-01 12:00:00');");
                 st.bind(1, QStringLiteral("Link number %1 about something").arg(i).toStdString());
-                st.bind(2, QStringLiteral("https://www.example%1.com/path/to/page?id=%1").arg(i).toStdString());
+                st.bind(2,
+                        QStringLiteral("https://www.example%1.com/path/to/page?id=%1").arg(i).toStdString());
                 if (has_category) {
                     st.bind(3, static_cast<int64_t>(ids[static_cast<size_t>(i) % ids.size()]));
                 }
                 if (has_image) {
-                    st.bind(4, QStringLiteral("images/%1.png").arg(i, 32, 16, QLatin1Char('0')).toStdString());
+                    st.bind(4,
+                            QStringLiteral("images/%1.png").arg(i, 32, 16, QLatin1Char('0')).toStdString());
                 }
                 st.exec();
             }
@@ -189,15 +195,17 @@ int main(int /*argc*/, char** argv)
         const QString ours_path = dir.filePath(QStringLiteral("add_ours.db"));
         const QString raw_path = dir.filePath(QStringLiteral("add_raw.db"));
         pellio::Database ours(ours_path);
-        { pellio::Database prepare(raw_path); }
+        {
+            pellio::Database prepare(raw_path);
+        }
         sqlite3* raw = raw_open(raw_path.toStdString());
         const qint64 category = ours.list_categories()[0].id;
         std::vector<double> ours_ms, raw_ms;
         for (int run = 0; run < ADD_RUNS; ++run) {
             const std::string n = std::to_string(run);
             auto t0 = Clock::now();
-            ours.add_link(QStringLiteral("Link number %1").arg(run), QStringLiteral("www.example.com/%1").arg(run),
-                          category, std::nullopt);
+            ours.add_link(QStringLiteral("Link number %1").arg(run),
+                          QStringLiteral("www.example.com/%1").arg(run), category, std::nullopt);
             ours_ms.push_back(ms_since(t0));
             t0 = Clock::now();
             // What the layer adds itself (completed URL, timestamp) is made here too, in plain C++.

@@ -59,8 +59,8 @@ int main(int argc, char** argv)
                 const qint64 id = link_ids[rng() % link_ids.size()];
                 const std::string title = "edited " + tag;
                 say("do update_link " + std::to_string(id) + " " + title);
-                db.update_link(id, QString::fromStdString(title), QString::fromStdString("example.org/" + tag),
-                               std::nullopt, std::nullopt);
+                db.update_link(id, QString::fromStdString(title),
+                               QString::fromStdString("example.org/" + tag), std::nullopt, std::nullopt);
                 say("ok");
             } else if (kind == 2 || note_ids.empty()) {
                 const std::string content = "note " + tag;
@@ -73,8 +73,8 @@ int main(int argc, char** argv)
                 const std::string content = "text " + tag;
                 const char* color = colors[rng() % 4];
                 const int pinned = static_cast<int>(rng() % 2);
-                say("do update_note " + std::to_string(id) + " " + color + " " + std::to_string(pinned) + " " +
-                    content);
+                say("do update_note " + std::to_string(id) + " " + color + " " + std::to_string(pinned) +
+                    " " + content);
                 db.update_note(id, QString::fromStdString(content), QString::fromLatin1(color), pinned != 0);
                 say("ok");
             } else {

@@ -2,13 +2,13 @@
 #include "pellio/db.h"
 #include "pellio/errors.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <gtest/gtest.h>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -108,8 +108,9 @@ TEST_F(DbTest, NewFileGetsSchemaGeneralAndDurableSettings)
     EXPECT_EQ(column_names(db, "categories"), (std::vector<std::string>{"id", "name", "created_at"}));
     EXPECT_EQ(column_names(db, "links"),
               (std::vector<std::string>{"id", "title", "url", "category_id", "image_path", "created_at"}));
-    EXPECT_EQ(column_names(db, "notes"), (std::vector<std::string>{"id", "content", "color", "pinned", "created_at",
-                                                                   "updated_at", "pos_x", "pos_y"}));
+    EXPECT_EQ(column_names(db, "notes"),
+              (std::vector<std::string>{"id", "content", "color", "pinned", "created_at", "updated_at",
+                                        "pos_x", "pos_y"}));
     const std::string general_time =
         db.execAndGet("SELECT created_at FROM categories WHERE name='General';").getString();
     EXPECT_EQ(general_time.size(), 19u);
@@ -119,12 +120,14 @@ TEST_F(DbTest, OldLayoutGetsPositionsAndSecondOpeningChangesNothing)
 {
     {
         auto db = raw();
-        db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, "
-                "color TEXT NOT NULL, pinned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
-                "updated_at TEXT NOT NULL);");
-        db.exec("INSERT INTO notes(content, color, pinned, created_at, updated_at) VALUES "
-                "('first', 'Red', 1, '2020-01-01 10:00:00', '2020-01-02 10:00:00'), "
-                "('  second  ', 'Blue', 0, '2020-01-03 10:00:00', '2020-01-04 10:00:00');");
+        db.exec(
+            "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, "
+            "color TEXT NOT NULL, pinned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
+            "updated_at TEXT NOT NULL);");
+        db.exec(
+            "INSERT INTO notes(content, color, pinned, created_at, updated_at) VALUES "
+            "('first', 'Red', 1, '2020-01-01 10:00:00', '2020-01-02 10:00:00'), "
+            "('  second  ', 'Blue', 0, '2020-01-03 10:00:00', '2020-01-04 10:00:00');");
     }
     {
         Database db(path());
@@ -145,7 +148,9 @@ TEST_F(DbTest, OldLayoutGetsPositionsAndSecondOpeningChangesNothing)
         EXPECT_EQ(column_names(db, "notes").back(), "pos_y");
         before = dump(db);
     }
-    { Database again(path()); }
+    {
+        Database again(path());
+    }
     auto db = raw();
     EXPECT_EQ(dump(db), before);
 }
@@ -161,7 +166,8 @@ TEST_F(DbTest, GeneralIsKeptWithItsIdOrCreatedAgain)
     {
         Database db(path());
         auto check = raw();
-        EXPECT_EQ(check.execAndGet("SELECT id || ' ' || created_at FROM categories WHERE name='General';").getString(),
+        EXPECT_EQ(check.execAndGet("SELECT id || ' ' || created_at FROM categories WHERE name='General';")
+                      .getString(),
                   std::to_string(first_id) + " 2001-02-03 04:05:06");
         db.add_category(QStringLiteral("Work"));
         db.add_link(QStringLiteral("A"), QStringLiteral("a.example"), first_id, std::nullopt);
@@ -189,8 +195,9 @@ TEST_F(DbTest, GeneralIsKeptWithItsIdOrCreatedAgain)
 TEST_F(DbTest, CategoryValidationDuplicatesAndOrder)
 {
     Database db(path());
-    for (const std::optional<QString>& bad : {std::optional<QString>(), std::optional<QString>(QStringLiteral("")),
-                                              std::optional<QString>(QStringLiteral(" \t\n "))}) {
+    for (const std::optional<QString>& bad :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("")),
+          std::optional<QString>(QStringLiteral(" \t\n "))}) {
         try {
             db.add_category(bad);
             ADD_FAILURE() << "accepted an empty name";
@@ -259,7 +266,8 @@ TEST_F(DbTest, LinksAreStoredNormalisedNewestFirstAndEditedInPlace)
     const qint64 general = db.list_categories()[0].id;
     db.add_link(QStringLiteral("  Example  "), QStringLiteral(" example.com "), general,
                 QStringLiteral("images/0123456789abcdef0123456789abcdef.png"));
-    db.add_link(QStringLiteral("Plain"), QStringLiteral("http://plain.example/x?q=1"), std::nullopt, std::nullopt);
+    db.add_link(QStringLiteral("Plain"), QStringLiteral("http://plain.example/x?q=1"), std::nullopt,
+                std::nullopt);
     db.add_link(QStringLiteral("Third"), QStringLiteral("HTTPS://third.example"), std::nullopt, std::nullopt);
     EXPECT_EQ(link_titles(db), (std::vector<QString>{QStringLiteral("Third"), QStringLiteral("Plain"),
                                                      QStringLiteral("Example")}));
@@ -327,7 +335,8 @@ TEST_F(DbTest, ConstraintViolationsRaiseIntegrityErrorAndStoreNothing)
     auto check = raw();
     const std::string before = dump(check);
 
-    EXPECT_THROW(db.add_link(QStringLiteral("T"), QStringLiteral("t.example"), 4242, std::nullopt), IntegrityError);
+    EXPECT_THROW(db.add_link(QStringLiteral("T"), QStringLiteral("t.example"), 4242, std::nullopt),
+                 IntegrityError);
     EXPECT_THROW(db.update_link(id, QStringLiteral("T"), QStringLiteral("t.example"), 4242, std::nullopt),
                  IntegrityError);
     EXPECT_THROW(db.add_category(QStringLiteral("General")), IntegrityError);
@@ -475,8 +484,9 @@ TEST_F(DbTest, NotesArePinnedFirstThenLatestChangeThenNewest)
         }
         return out;
     };
-    EXPECT_EQ(order(), (std::vector<std::string>{"pinned a minute ago", "pinned long ago", "same second, newer id",
-                                                 "new unpinned", "old unpinned", "undated"}));
+    EXPECT_EQ(order(),
+              (std::vector<std::string>{"pinned a minute ago", "pinned long ago", "same second, newer id",
+                                        "new unpinned", "old unpinned", "undated"}));
     // A move counts as a change: the note comes to the front of its pinned group.
     db.update_note_position(ids["undated"], 300, 200);
     db.update_note_position(ids["pinned long ago"], 10, 20);
@@ -557,8 +567,8 @@ TEST_F(DbTest, UnusableFilesFailToOpenAndAreLeftUntouched)
         {
             Database db(source);
             for (int i = 0; i < 300; ++i) {
-                db.add_link(QStringLiteral("title %1").arg(i), QStringLiteral("example.com/%1").arg(i), std::nullopt,
-                            std::nullopt);
+                db.add_link(QStringLiteral("title %1").arg(i), QStringLiteral("example.com/%1").arg(i),
+                            std::nullopt, std::nullopt);
             }
         }
         damaged = read_bytes(source);
@@ -605,7 +615,9 @@ TEST_F(DbTest, MissingFolderFailsToOpen)
 // Waits out the busy time-out (a few seconds) before giving up.
 TEST_F(DbTest, LockedFileFailsToOpenAfterTheBusyTimeout)
 {
-    { Database create(path()); }
+    {
+        Database create(path());
+    }
     const QByteArray before = read_bytes(path());
     auto other = raw();
     SQLite::Transaction hold(other, SQLite::TransactionBehavior::EXCLUSIVE);
@@ -647,13 +659,14 @@ Snapshot read_snapshot(SQLite::Database& db)
     Snapshot s;
     SQLite::Statement links(db, "SELECT id, title, url FROM links;");
     while (links.executeStep()) {
-        s.links[links.getColumn(0).getInt64()] = {links.getColumn(1).getString(), links.getColumn(2).getString()};
+        s.links[links.getColumn(0).getInt64()] = {links.getColumn(1).getString(),
+                                                  links.getColumn(2).getString()};
     }
     SQLite::Statement notes(db, "SELECT id, content, color, pinned, pos_x, pos_y FROM notes;");
     while (notes.executeStep()) {
-        s.notes[notes.getColumn(0).getInt64()] = {notes.getColumn(1).getString(), notes.getColumn(2).getString(),
-                                                  notes.getColumn(3).getInt(), notes.getColumn(4).getInt(),
-                                                  notes.getColumn(5).getInt()};
+        s.notes[notes.getColumn(0).getInt64()] = {notes.getColumn(1).getString(),
+                                                  notes.getColumn(2).getString(), notes.getColumn(3).getInt(),
+                                                  notes.getColumn(4).getInt(), notes.getColumn(5).getInt()};
     }
     return s;
 }
@@ -714,7 +727,9 @@ void apply(Snapshot& s, const std::string& op, qint64 new_id)
 
 TEST_F(DbTest, AcknowledgedWritesSurviveSigkill)
 {
-    { Database create(path()); }
+    {
+        Database create(path());
+    }
     std::mt19937 rng(20240611);
     int acknowledged = 0;
     int cut_mid_write = 0;
@@ -740,7 +755,8 @@ TEST_F(DbTest, AcknowledgedWritesSurviveSigkill)
         // middle of may or may not be.
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         std::string pending;
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {  // the last piece has no newline: never acknowledged
+        for (qsizetype i = 0; i + 1 < lines.size();
+             ++i) {  // the last piece has no newline: never acknowledged
             const std::string line = lines[i].toStdString();
             if (line.rfind("do ", 0) == 0) {
                 pending = line;
@@ -769,8 +785,10 @@ TEST_F(DbTest, AcknowledgedWritesSurviveSigkill)
             new_id = actual.notes.rbegin()->first;
         }
         apply(with_pending, pending, new_id);
-        EXPECT_TRUE(actual.links == with_pending.links) << "links differ beyond the interrupted write: " << pending;
-        EXPECT_TRUE(actual.notes == with_pending.notes) << "notes differ beyond the interrupted write: " << pending;
+        EXPECT_TRUE(actual.links == with_pending.links)
+            << "links differ beyond the interrupted write: " << pending;
+        EXPECT_TRUE(actual.notes == with_pending.notes)
+            << "notes differ beyond the interrupted write: " << pending;
     }
     EXPECT_GT(acknowledged, ROUNDS);
     RecordProperty("acknowledged_writes", acknowledged);

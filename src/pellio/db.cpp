@@ -57,13 +57,15 @@ const char* const LINK_GET =
 
 bool is_constraint(const SQLite::Exception& e)
 {
-    return (e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT || (e.getExtendedErrorCode() & 0xff) == SQLITE_CONSTRAINT;
+    return (e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT ||
+           (e.getExtendedErrorCode() & 0xff) == SQLITE_CONSTRAINT;
 }
 
 // Runs a write as one transaction: on any failure the transaction rolls back, so the data stays as it
 // was and the connection stays usable. Constraint violations become IntegrityError.
 template <typename F>
-void write_tx(SQLite::Database& conn, F&& body, SQLite::TransactionBehavior behavior = SQLite::TransactionBehavior::DEFERRED)
+void write_tx(SQLite::Database& conn, F&& body,
+              SQLite::TransactionBehavior behavior = SQLite::TransactionBehavior::DEFERRED)
 {
     try {
         SQLite::Transaction tx(conn, behavior);
@@ -105,18 +107,53 @@ void bind_opt_id(SQLite::Statement& st, int index, std::optional<qint64> value)
     }
 }
 
-QString text_of(const SQLite::Column& c)
+// A read-only query on the connection's own handle. The lists read tens of thousands of values, and
+// SQLiteCpp hands each one out through a Column object that costs more than the reading itself.
+class Query {
+public:
+    Query(SQLite::Database& db, const char* sql) : _db(db.getHandle())
+    {
+        const int rc = sqlite3_prepare_v2(_db, sql, -1, &_st, nullptr);
+        if (rc != SQLITE_OK) {
+            throw SQLite::Exception(_db, rc);
+        }
+    }
+    ~Query() { sqlite3_finalize(_st); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    sqlite3_stmt* handle() const { return _st; }
+
+    // True while there is a row; SQLite's error otherwise.
+    bool step()
+    {
+        const int rc = sqlite3_step(_st);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        throw SQLite::Exception(_db, rc);
+    }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _st = nullptr;
+};
+
+QString text_of(sqlite3_stmt* st, int col)
 {
-    const char* text = c.getText();
-    return QString::fromUtf8(text, c.getBytes());
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return QString::fromUtf8(text, sqlite3_column_bytes(st, col));
 }
 
-std::optional<QString> opt_text_of(const SQLite::Column& c)
+std::optional<QString> opt_text_of(sqlite3_stmt* st, int col)
 {
-    if (c.isNull()) {
+    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
         return std::nullopt;
     }
-    return text_of(c);
+    return text_of(st, col);
 }
 
 QString normalized_color(const std::optional<QString>& color)
@@ -132,7 +169,8 @@ QString normalized_color(const std::optional<QString>& color)
 }
 
 // Trimmed title and completed URL, or InvalidValueError (the title is checked first).
-std::pair<QString, QString> validated_link(const std::optional<QString>& title, const std::optional<QString>& url)
+std::pair<QString, QString> validated_link(const std::optional<QString>& title,
+                                           const std::optional<QString>& url)
 {
     QString clean_title = title.value_or(QString()).trimmed();
     QString clean_url = ensure_url(url);
@@ -154,11 +192,8 @@ Database::Database(const QString& path) : db_path(path)
     sqlite3_extended_result_codes(conn->getHandle(), 1);
 
     // Look at the file before anything may write to it: a file that is not a database, or a damaged
-    // one, must fail here and stay exactly as it is (switching to WAL would rewrite its header).
-    {
-        SQLite::Statement probe(*conn, "SELECT COUNT(*) FROM sqlite_master;");
-        probe.executeStep();
-    }
+    // one, must fail here and stay exactly as it is (switching to WAL would rewrite its header, and
+    // preparing the schema would write into damaged pages).
     {
         SQLite::Statement check(*conn, "PRAGMA quick_check;");
         if (check.executeStep()) {
@@ -200,7 +235,8 @@ void Database::_init_schema()
             conn->exec(CREATE_NOTES);
             _ensure_column("notes", "pos_x", POSITION_DDL);
             _ensure_column("notes", "pos_y", POSITION_DDL);
-            SQLite::Statement general(*conn, "INSERT OR IGNORE INTO categories(name, created_at) VALUES (?, ?);");
+            SQLite::Statement general(*conn,
+                                      "INSERT OR IGNORE INTO categories(name, created_at) VALUES (?, ?);");
             general.bind(1, "General");
             bind_text(general, 2, now_iso());
             general.exec();
@@ -224,10 +260,11 @@ void Database::_ensure_column(const char* table, const char* column, const char*
 
 std::vector<CategoryRow> Database::list_categories()
 {
-    SQLite::Statement st(_conn(), "SELECT id, name FROM categories ORDER BY LOWER(name);");
+    Query st(_conn(), "SELECT id, name FROM categories ORDER BY LOWER(name);");
+    sqlite3_stmt* h = st.handle();
     std::vector<CategoryRow> rows;
-    while (st.executeStep()) {
-        rows.push_back(CategoryRow{st.getColumn(0).getInt64(), text_of(st.getColumn(1))});
+    while (st.step()) {
+        rows.push_back(CategoryRow{sqlite3_column_int64(h, 0), text_of(h, 1)});
     }
     return rows;
 }
@@ -263,8 +300,8 @@ void Database::add_link(const std::optional<QString>& title, const std::optional
     const auto [clean_title, clean_url] = validated_link(title, url);
     SQLite::Database& db = _conn();
     write_tx(db, [&] {
-        SQLite::Statement st(db,
-                             "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
+        SQLite::Statement st(
+            db, "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
         bind_text(st, 1, clean_title);
         bind_text(st, 2, clean_url);
         bind_opt_id(st, 3, category_id);
@@ -276,17 +313,17 @@ void Database::add_link(const std::optional<QString>& title, const std::optional
 
 std::vector<LinkRow> Database::list_links()
 {
-    SQLite::Statement st(_conn(), LINK_SELECT);
+    Query st(_conn(), LINK_SELECT);
+    sqlite3_stmt* h = st.handle();
     std::vector<LinkRow> rows;
-    while (st.executeStep()) {
-        LinkRow row;
-        row.id = st.getColumn(0).getInt64();
-        row.title = text_of(st.getColumn(1));
-        row.url = text_of(st.getColumn(2));
-        row.image_path = opt_text_of(st.getColumn(3));
-        row.created_at = text_of(st.getColumn(4));
-        row.category_name = opt_text_of(st.getColumn(5));
-        rows.push_back(std::move(row));
+    while (st.step()) {
+        LinkRow& row = rows.emplace_back();
+        row.id = sqlite3_column_int64(h, 0);
+        row.title = text_of(h, 1);
+        row.url = text_of(h, 2);
+        row.image_path = opt_text_of(h, 3);
+        row.created_at = text_of(h, 4);
+        row.category_name = opt_text_of(h, 5);
     }
     return rows;
 }
@@ -303,27 +340,28 @@ void Database::delete_link(qint64 link_id)
 
 std::optional<LinkRowWithCategoryId> Database::get_link(qint64 link_id)
 {
-    SQLite::Statement st(_conn(), LINK_GET);
-    st.bind(1, static_cast<int64_t>(link_id));
-    if (!st.executeStep()) {
+    Query st(_conn(), LINK_GET);
+    sqlite3_stmt* h = st.handle();
+    sqlite3_bind_int64(h, 1, link_id);
+    if (!st.step()) {
         return std::nullopt;
     }
     LinkRowWithCategoryId row;
-    row.id = st.getColumn(0).getInt64();
-    row.title = text_of(st.getColumn(1));
-    row.url = text_of(st.getColumn(2));
-    const SQLite::Column category = st.getColumn(3);
-    if (!category.isNull()) {
-        row.category_id = category.getInt64();
+    row.id = sqlite3_column_int64(h, 0);
+    row.title = text_of(h, 1);
+    row.url = text_of(h, 2);
+    if (sqlite3_column_type(h, 3) != SQLITE_NULL) {
+        row.category_id = sqlite3_column_int64(h, 3);
     }
-    row.image_path = opt_text_of(st.getColumn(4));
-    row.created_at = text_of(st.getColumn(5));
-    row.category_name = opt_text_of(st.getColumn(6));
+    row.image_path = opt_text_of(h, 4);
+    row.created_at = text_of(h, 5);
+    row.category_name = opt_text_of(h, 6);
     return row;
 }
 
-void Database::update_link(qint64 link_id, const std::optional<QString>& title, const std::optional<QString>& url,
-                           std::optional<qint64> category_id, const std::optional<QString>& image_path)
+void Database::update_link(qint64 link_id, const std::optional<QString>& title,
+                           const std::optional<QString>& url, std::optional<qint64> category_id,
+                           const std::optional<QString>& image_path)
 {
     const auto [clean_title, clean_url] = validated_link(title, url);
     SQLite::Database& db = _conn();
@@ -360,9 +398,10 @@ qint64 Database::add_note(const std::optional<QString>& content, const std::opti
             const qint64 pos_x = 40 + (n % 5) * 170;
             const qint64 pos_y = 40 + ((n / 5) % 4) * 140;
             const QString now = now_iso();
-            SQLite::Statement st(db,
-                                 "INSERT INTO notes(content, color, pinned, pos_x, pos_y, created_at, updated_at) "
-                                 "VALUES (?, ?, 0, ?, ?, ?, ?);");
+            SQLite::Statement st(
+                db,
+                "INSERT INTO notes(content, color, pinned, pos_x, pos_y, created_at, updated_at) "
+                "VALUES (?, ?, 0, ?, ?, ?, ?);");
             bind_text(st, 1, clean_content);
             bind_text(st, 2, clean_color);
             st.bind(3, static_cast<int64_t>(pos_x));
@@ -376,8 +415,8 @@ qint64 Database::add_note(const std::optional<QString>& content, const std::opti
     return new_id;
 }
 
-void Database::update_note(qint64 note_id, const std::optional<QString>& content, const std::optional<QString>& color,
-                           bool pinned)
+void Database::update_note(qint64 note_id, const std::optional<QString>& content,
+                           const std::optional<QString>& color, bool pinned)
 {
     const QString clean_content = content.value_or(QString());
     const QString clean_color = normalized_color(color);
@@ -405,21 +444,21 @@ void Database::delete_note(qint64 note_id)
 
 std::vector<NoteRow> Database::list_notes()
 {
-    SQLite::Statement st(_conn(),
-                         "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes "
-                         "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;");
+    Query st(_conn(),
+             "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes "
+             "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;");
+    sqlite3_stmt* h = st.handle();
     std::vector<NoteRow> rows;
-    while (st.executeStep()) {
-        NoteRow row;
-        row.id = st.getColumn(0).getInt64();
-        row.content = text_of(st.getColumn(1));
-        row.color = text_of(st.getColumn(2));
-        row.pinned = st.getColumn(3).getInt();
-        row.pos_x = st.getColumn(4).getInt();
-        row.pos_y = st.getColumn(5).getInt();
-        row.created_at = text_of(st.getColumn(6));
-        row.updated_at = text_of(st.getColumn(7));
-        rows.push_back(std::move(row));
+    while (st.step()) {
+        NoteRow& row = rows.emplace_back();
+        row.id = sqlite3_column_int64(h, 0);
+        row.content = text_of(h, 1);
+        row.color = text_of(h, 2);
+        row.pinned = sqlite3_column_int(h, 3);
+        row.pos_x = sqlite3_column_int(h, 4);
+        row.pos_y = sqlite3_column_int(h, 5);
+        row.created_at = text_of(h, 6);
+        row.updated_at = text_of(h, 7);
     }
     return rows;
 }
