@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QPushButton;
+
+namespace pellio {
+
+struct SegmentedColors {
+    QColor fill, selected, selected_hover, unselected, unselected_hover, text;
+};
+
+// A row of exclusive segments, one per value; exactly one is chosen.
+class SegmentedButton : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedButton(QWidget* parent, const QStringList& values, const SegmentedColors& colors);
+
+    QString value() const { return _value; }
+    // Chooses a value without calling on_change; unknown values are ignored.
+    void set_value(const QString& value);
+    QPushButton* segment(const QString& value) const;
+
+    // Called after every click on a segment, also on the one already chosen.
+    std::function<void()> on_change;
+
+private:
+    QStringList _values;
+    std::vector<QPushButton*> _buttons;
+    QString _value;
+};
+
+}  // namespace pellio
