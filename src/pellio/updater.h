@@ -36,6 +36,9 @@ std::pair<std::optional<nlohmann::ordered_json>, QString> _json_or_text(const QB
 // The check answer turned into an UpdateInfo; InvalidValueError when it names no version.
 UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>& object, const QString& text);
 
+// Exactly 64 lower-case hexadecimal digits.
+bool _is_sha256_hex(const QString& text);
+
 // Plain HTTP is allowed to this machine only ("localhost", "127.0.0.1"); InvalidValueError(message)
 // otherwise.
 void _require_https(const QString& url, const char* message);
