@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace pellio {
@@ -16,6 +17,12 @@ namespace pellio {
 class HttpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    HttpError(const std::string& what, int status) : std::runtime_error(what), _status(status) {}
+    // The final HTTP status when the failure is one, else 0.
+    int status() const { return _status; }
+
+private:
+    int _status = 0;
 };
 
 struct HttpOptions {
@@ -23,6 +30,9 @@ struct HttpOptions {
     int timeout_ms = 5000;          // for connecting and for each wait for data
     int deadline_ms = 0;            // for the whole exchange, redirects included; 0: none
     qint64 max_body_bytes = -1;     // -1: no cap
+    // What a body over the cap means: false, a failure; true, the first max_body_bytes are the
+    // answer (http_get only; for pages whose interesting part is near the top).
+    bool truncate_at_cap = false;
     int max_redirects = 10;
     // Called before a redirect is followed; throwing refuses it and the message becomes the error.
     std::function<void(const QUrl& from, const QUrl& to)> on_redirect;

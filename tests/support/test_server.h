@@ -12,6 +12,8 @@
 //   http_get(srv.url("/favicon.ico"), ...);
 //   EXPECT_EQ(srv.request_count(), 1);
 //
+// Text types (text/*, JSON, XML, SVG) are gzip-compressed for a client that accepts it, as Qt
+// does, and compression holds small writes back: stream slow bodies as another type.
 // Keep-alive is off, so stopping never waits for an idle client connection. The destructor stops
 // the server and joins its thread; handlers that wait should use hold() so that it can.
 
