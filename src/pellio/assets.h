@@ -4,9 +4,21 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace pellio {
+
+// The accepted extensions for an imported picture, lower case with the dot.
+extern const QStringList IMAGE_EXTENSIONS;
+
+// Bounds of one site icon discovery, which the user waits for.
+struct SiteIconLimits {
+    int wait_ms = 5000;                     // connecting and each wait for data
+    int total_ms = 20000;                   // the whole discovery, whatever the servers do
+    qint64 page_bytes = 1024 * 1024;        // read of the page; the link tags are near its top
+    qint64 icon_bytes = 2 * 1024 * 1024;    // a larger icon counts as a failed candidate
+};
 
 // The store of link pictures in "<data>/images", with a cache of square thumbnails.
 // Files in the folder are never overwritten, renamed or deleted.
@@ -16,6 +28,7 @@ public:
 
     QString data_dir;
     QString images_dir;
+    SiteIconLimits site_icon_limits;
 
     // Copies a picture into the store; returns "images/<uuid><ext>".
     // NotFoundError "Image file not found.", InvalidValueError "Unsupported image format.".
@@ -28,8 +41,14 @@ public:
     void clear_cache();
 
     std::optional<QImage> _load_image(const std::optional<QString>& rel_path) const;
+    // The picture of a thumbnail before it is stretched to the square: RGBA, fitted in size x size.
+    std::optional<QImage> _thumb_image(const std::optional<QString>& rel_path, int size) const;
 
 private:
+    std::optional<QString> _fetch_site_icon(const std::optional<QString>& site_url);
+    // A fresh "<32 hex digits><ext>" in images_dir.
+    static QString _new_file_name(const QString& ext);
+
     QHash<QPair<QString, int>, QPixmap> _thumb_cache;
 };
 

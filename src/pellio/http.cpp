@@ -89,20 +89,15 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
     qint64 received = 0;
     QByteArray& body = result.response.body;
 
+    // Leaves the wait; the reply is deleted on the way out, which tells Qt's network thread to
+    // drop the request. (Aborting instead makes Qt report an error twice when an error status
+    // arrives meanwhile.)
     const auto halt = [&](Stop why) {
         if (result.stop == Stop::None) {
             result.stop = why;
         }
-        if (!reply->isRunning()) {
-            return;
-        }
-        // Qt marks an error status as failed before the body is in; aborting then warns, closing
-        // stops it quietly.
-        if (reply->error() != QNetworkReply::NoError) {
-            reply->close();
-        } else {
-            reply->abort();
-        }
+        done = true;
+        loop.quit();
     };
     // True once the status is known and is a success, so the body may be read.
     const auto status_ok = [&]() {
