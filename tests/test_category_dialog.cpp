@@ -2,9 +2,11 @@
 
 #include "pellio/category_dialog.h"
 #include "pellio/i18n.h"
+#include "pellio/links_page.h"
 #include "pellio/widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +221,39 @@ TEST_F(CategoryDialogTest, TheSidebarButtonOpensTheManager)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->parentWidget(), app.data());
     EXPECT_EQ(lines(dialog), QStringList{"General"});
+}
+
+TEST_F(CategoryDialogTest, ThePageFollowsEveryChangeAndRendersOnceMoreOnClosing)
+{
+    db()->add_category(QStringLiteral("Work"));
+    db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.org"), category_id("Work"), std::nullopt);
+    LinksPage* page = app->links_page;
+    page->render();
+    page->cat_filter_opt->setCurrentText("Work");
+    page->render();
+    ASSERT_EQ(page->cat_filter_var(), "Work");
+
+    app->btn_categories->click();
+    QPointer<CategoryDialog> dialog = app->findChild<CategoryDialog*>();
+    ASSERT_FALSE(dialog.isNull());
+
+    int renders = page->render_count;
+    add(dialog, "Travel");
+    EXPECT_EQ(page->render_count, renders + 1);
+    EXPECT_GE(page->cat_filter_opt->findText("Travel"), 0);
+
+    renders = page->render_count;
+    select(dialog, "Work");
+    scripted().yes_no_answers = {true};
+    press_delete(dialog);
+    EXPECT_EQ(page->render_count, renders + 1);
+    EXPECT_EQ(page->cat_filter_var(), "All");
+    EXPECT_EQ(page->cat_filter_opt->findText("Work"), -1);
+
+    renders = page->render_count;
+    QTest::keyClick(dialog->listbox, Qt::Key_Escape);
+    EXPECT_TRUE(wait_until([&] { return dialog.isNull(); }, 2000));
+    EXPECT_EQ(page->render_count, renders + 1);
 }
 
 TEST_F(CategoryDialogTest, AFailureToOpenIsShownAsError)

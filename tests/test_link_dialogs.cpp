@@ -3,7 +3,9 @@
 #include "pellio/errors.h"
 #include "pellio/i18n.h"
 #include "pellio/link_dialogs.h"
+#include "pellio/link_views.h"
 #include "pellio/links_page.h"
+#include "pellio/segmented_button.h"
 #include "pellio/widgets.h"
 #include "support/test_server.h"
 
@@ -175,7 +177,11 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
     });
     server.start();
 
-    QPointer<AddLinkDialog> dialog = open_add();
+    const int renders = app->links_page->render_count;
+    app->links_page->btn_add_link->click();
+    QPointer<AddLinkDialog> dialog = app->findChild<AddLinkDialog*>();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
     type(dialog->e_title, "Local");
     type(dialog->e_url, server.base_url());
     // Timers still run while the window waits for the network; they watch the cursor.
@@ -201,7 +207,16 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
     QFile stored(QDir(assets()->data_dir).filePath(*links[0].image_path));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), icon);
-    EXPECT_TRUE(assets()->thumb(links[0].image_path, 56).has_value());
+    // The page renders again and its Desktop grid shows the icon instead of the placeholder tile.
+    EXPECT_EQ(app->links_page->render_count, renders + 1);
+    EXPECT_TRUE(wait_until([&] {
+        for (LinkCell* cell : app->links_page->findChildren<LinkCell*>()) {
+            if (cell->title() == "Local" && cell->has_thumbnail()) {
+                return true;
+            }
+        }
+        return false;
+    }));
 }
 
 TEST_F(LinkDialogTest, AnAddressWithoutSchemeIsCompletedWithHttpsBeforeTheIconStep)
@@ -494,6 +509,31 @@ TEST_F(LinkDialogTest, EditErrorsShowTheirOwnMessage)
     EXPECT_EQ(errors(), std::vector<QString>{"Image file not found."});
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(saved, 0);
+}
+
+TEST_F(LinkDialogTest, TheListRowEditButtonOpensTheDialogOrReportsALinkDeletedMeanwhile)
+{
+    const qint64 id = add_link("Row");
+    app->links_page->toggle->set_value("List");
+    app->links_page->render();
+    LinkListRow* row = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (row = app->links_page->findChild<LinkListRow*>()) != nullptr; }));
+    auto* btn_edit = row->findChild<QAbstractButton*>("btn_edit");
+    ASSERT_NE(btn_edit, nullptr);
+
+    btn_edit->click();
+    QPointer<EditLinkDialog> dialog;
+    ASSERT_TRUE(wait_until([&] { return (dialog = app->findChild<EditLinkDialog*>()) != nullptr; }));
+    EXPECT_EQ(dialog->link_id, id);
+    EXPECT_EQ(dialog->windowTitle(), "Edit: Row");
+    QTest::keyClick(dialog->e_title, Qt::Key_Escape);
+    EXPECT_TRUE(gone(dialog));
+
+    db()->delete_link(id);
+    btn_edit->click();
+    EXPECT_TRUE(wait_until([&] { return !errors().empty(); }));
+    EXPECT_EQ(errors(), std::vector<QString>{"Link not found"});
+    EXPECT_EQ(app->findChild<EditLinkDialog*>(), nullptr);
 }
 
 TEST_F(LinkDialogTest, EditingADeletedLinkFailsBeforeAnyWindowShows)
