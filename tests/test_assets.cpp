@@ -3,6 +3,7 @@
 #include "pellio/errors.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using pellio::AssetManager;
 

@@ -3,19 +3,19 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <thread>
 
-using pellio::HttpError;
-using pellio::HttpOptions;
 using pellio::http_download;
 using pellio::http_get;
+using pellio::HttpError;
+using pellio::HttpOptions;
 using pellio::testing::TestServer;
 
 namespace {
@@ -111,10 +111,12 @@ TEST(Http, StatusOutside2xxFails)
         int status;
         bool ok;
     };
-    const Case cases[] = {{200, true}, {204, true}, {299, true}, {304, false}, {404, false}, {500, false}, {199, false}};
+    const Case cases[] = {{200, true},  {204, true},  {299, true}, {304, false},
+                          {404, false}, {500, false}, {199, false}};
     TestServer srv;
     for (const auto& c : cases) {
-        srv.serve("/s" + std::to_string(c.status), c.status, "text/plain", std::string(c.status == 204 ? "" : "x"));
+        srv.serve("/s" + std::to_string(c.status), c.status, "text/plain",
+                  std::string(c.status == 204 ? "" : "x"));
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -147,7 +149,8 @@ TEST(Http, FollowsUpToTenRedirectsAndReportsEachHop)
     for (int i = 0; i < 11; ++i) {
         // Relative and absolute locations alike.
         const std::string next = "/r" + std::to_string(i + 1);
-        srv.redirect("/r" + std::to_string(i), i % 2 == 0 ? next : srv.url(QString::fromStdString(next)).toStdString(),
+        srv.redirect("/r" + std::to_string(i),
+                     i % 2 == 0 ? next : srv.url(QString::fromStdString(next)).toStdString(),
                      i % 3 == 0 ? 301 : 302);
     }
     srv.serve("/r11", 200, "text/plain", std::string("end"));

@@ -4,12 +4,12 @@
 #include "pellio/icon_candidates.h"
 #include "support/test_server.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using pellio::AssetManager;
 using pellio::testing::TestServer;
@@ -39,7 +39,8 @@ TEST(IconCandidates, CollectedFromLinkTags)
          with_fixed({BASE + "/t.png", BASE + "/static/i.png"})},
         {"capitals in tag and rel; rel unquoted; rel prefixes",
          "<LINK REL=\"SHORTCUT ICON\" href=\"/a.ico\"><link rel=icon href=\"/b.ico\">"
-         "<link href=\"/c.png\" rel=\"icon-large\"><link rel=\"apple-touch-icon-precomposed\" href=\"/d.png\">",
+         "<link href=\"/c.png\" rel=\"icon-large\"><link rel=\"apple-touch-icon-precomposed\" "
+         "href=\"/d.png\">",
          with_fixed({BASE + "/d.png", BASE + "/c.png", BASE + "/b.ico", BASE + "/a.ico"})},
         {"address in capitals or unquoted is skipped; other rels do not match",
          "<link rel=\"icon\" HREF=\"/caps.ico\"><link rel=\"icon\" href=/bare.ico>"
@@ -49,7 +50,8 @@ TEST(IconCandidates, CollectedFromLinkTags)
         {"relative addresses from the site root, // with the base's scheme",
          "<link rel=\"icon\" href=\"img/x.png\"><link rel=\"icon\" href=\"//cdn.ex.com/y.png\">"
          "<link rel=\"icon\" href=\"./a/../z.png?v=2\"><link rel=\"icon\" href=\"http://other.org/w.png\">",
-         with_fixed({"http://other.org/w.png", BASE + "/z.png?v=2", "https://cdn.ex.com/y.png", BASE + "/img/x.png"})},
+         with_fixed({"http://other.org/w.png", BASE + "/z.png?v=2", "https://cdn.ex.com/y.png",
+                     BASE + "/img/x.png"})},
         {"an address equal to a fixed candidate leaves the order alone; duplicates once",
          "<link rel=\"icon\" href=\"favicon.png\"><link rel=\"icon\" href=\"https://Ex.com/favicon.ico\">"
          "<link rel=\"icon\" href=\"/q.png\"><link rel=\"shortcut icon\" href=\"/q.png\">",
@@ -73,7 +75,8 @@ TEST(IconCandidates, BaseFixedAndDecoding)
               (QStringList{"http://h/favicon.ico", "http://h/favicon.png", "http://h/apple-touch-icon.png",
                            "http://h/apple-touch-icon-precomposed.png"}));
     // Invalid UTF-8 is dropped, not replaced, whatever the page declares.
-    EXPECT_EQ(pellio::decode_page_text(QByteArray("<link rel=icon hr\xff" "ef=\"/\xc3\xa9.png\">")),
+    EXPECT_EQ(pellio::decode_page_text(QByteArray("<link rel=icon hr\xff"
+                                                  "ef=\"/\xc3\xa9.png\">")),
               QStringLiteral("<link rel=icon href=\"/\u00e9.png\">"));
 }
 
@@ -179,8 +182,9 @@ TEST_F(SiteIconTest, FailedCandidatesAreSkippedInOrder)
     const auto ref = assets.fetch_site_icon(srv.url("/"));
     ASSERT_TRUE(ref.has_value());
     EXPECT_EQ(content(*ref), PNG_BYTES);
-    EXPECT_EQ(paths(srv), (std::vector<std::string>{"/", "/t.png", "/static/i.png", "/favicon.ico", "/favicon.png",
-                                                    "/elsewhere/fav.png", "/apple-touch-icon.png"}));
+    EXPECT_EQ(paths(srv),
+              (std::vector<std::string>{"/", "/t.png", "/static/i.png", "/favicon.ico", "/favicon.png",
+                                        "/elsewhere/fav.png", "/apple-touch-icon.png"}));
     EXPECT_EQ(stored().size(), 1);
 }
 
@@ -223,12 +227,13 @@ TEST_F(SiteIconTest, ExtensionFromContentTypeOrPath)
     for (size_t i = 0; i < std::size(cases); ++i) {
         srv.serve("/page" + std::to_string(i), 200, "text/html",
                   "<link rel=\"icon\" href=\"" + cases[i].path + "\">");
-        srv.server().Get(cases[i].path, [type = cases[i].type](const httplib::Request&, httplib::Response& res) {
-            res.body = "icon bytes";
-            if (!type.empty()) {
-                res.set_header("Content-Type", type);
-            }
-        });
+        srv.server().Get(cases[i].path,
+                         [type = cases[i].type](const httplib::Request&, httplib::Response& res) {
+                             res.body = "icon bytes";
+                             if (!type.empty()) {
+                                 res.set_header("Content-Type", type);
+                             }
+                         });
     }
     srv.serve("/favicon.ico", 200, "text/html", std::string("<html>not an icon</html>"));
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -15,14 +15,16 @@
 
 namespace pellio {
 
-const QStringList IMAGE_EXTENSIONS = {QStringLiteral(".bmp"), QStringLiteral(".ico"), QStringLiteral(".jpg"),
-                                      QStringLiteral(".png"), QStringLiteral(".jpeg"), QStringLiteral(".webp")};
+const QStringList IMAGE_EXTENSIONS = {QStringLiteral(".bmp"),  QStringLiteral(".ico"),
+                                      QStringLiteral(".jpg"),  QStringLiteral(".png"),
+                                      QStringLiteral(".jpeg"), QStringLiteral(".webp")};
 
 AssetManager::AssetManager(const QString& dir)
     : data_dir(dir), images_dir(QDir(dir).filePath(QStringLiteral("images")))
 {
     if (!QDir().mkpath(images_dir)) {
-        throw std::runtime_error("Cannot create folder: " + QDir::toNativeSeparators(images_dir).toStdString());
+        throw std::runtime_error("Cannot create folder: " +
+                                 QDir::toNativeSeparators(images_dir).toStdString());
     }
 }
 

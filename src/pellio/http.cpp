@@ -178,19 +178,19 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
     }
 
     switch (result.stop) {
-    case Stop::Deadline:
-        throw HttpError("Timed out");
-    case Stop::TooLarge:
-        throw HttpError("Response body too large");
-    case Stop::WriteFailed:
-        throw HttpError("Cannot write the download: " + sink->errorString().toStdString());
-    case Stop::BadStatus:
-        throw HttpError("HTTP " + std::to_string(result.status), result.status);
-    case Stop::Redirect:
-        return result;
-    case Stop::Truncated:
-    case Stop::None:
-        break;
+        case Stop::Deadline:
+            throw HttpError("Timed out");
+        case Stop::TooLarge:
+            throw HttpError("Response body too large");
+        case Stop::WriteFailed:
+            throw HttpError("Cannot write the download: " + sink->errorString().toStdString());
+        case Stop::BadStatus:
+            throw HttpError("HTTP " + std::to_string(result.status), result.status);
+        case Stop::Redirect:
+            return result;
+        case Stop::Truncated:
+        case Stop::None:
+            break;
     }
     if (result.stop == Stop::None && reply->error() != QNetworkReply::NoError) {
         const auto error = reply->error();
@@ -215,8 +215,8 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
 {
     QUrl url(url_text);
     check_requestable(url);
-    const QDeadlineTimer deadline =
-        options.deadline_ms > 0 ? QDeadlineTimer(options.deadline_ms) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer deadline = options.deadline_ms > 0 ? QDeadlineTimer(options.deadline_ms)
+                                                            : QDeadlineTimer(QDeadlineTimer::Forever);
     // A manager per exchange: it belongs to the calling thread, so a worker thread without an
     // event loop of its own can use this as well as the UI thread.
     QNetworkAccessManager nam;
@@ -240,7 +240,8 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
         if (!next.isValid() || !is_http_scheme(next) || next.host().isEmpty()) {
             throw HttpError("Redirect to a non-HTTP URL refused");
         }
-        if (url.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https")) {
+        if (url.scheme().toLower() == QLatin1String("https") &&
+            next.scheme().toLower() != QLatin1String("https")) {
             throw HttpError("Redirect from HTTPS to HTTP refused");
         }
         if (options.on_redirect) {

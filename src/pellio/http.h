@@ -27,9 +27,9 @@ private:
 
 struct HttpOptions {
     QList<std::pair<QByteArray, QByteArray>> headers;
-    int timeout_ms = 5000;          // for connecting and for each wait for data
-    int deadline_ms = 0;            // for the whole exchange, redirects included; 0: none
-    qint64 max_body_bytes = -1;     // -1: no cap
+    int timeout_ms = 5000;       // for connecting and for each wait for data
+    int deadline_ms = 0;         // for the whole exchange, redirects included; 0: none
+    qint64 max_body_bytes = -1;  // -1: no cap
     // What a body over the cap means: false, a failure; true, the first max_body_bytes are the
     // answer (http_get only; for pages whose interesting part is near the top).
     bool truncate_at_cap = false;

@@ -79,7 +79,8 @@ QString site_base(const QString& normalized_url)
 QStringList fixed_icon_candidates(const QString& base)
 {
     return {base + QStringLiteral("/favicon.ico"), base + QStringLiteral("/favicon.png"),
-            base + QStringLiteral("/apple-touch-icon.png"), base + QStringLiteral("/apple-touch-icon-precomposed.png")};
+            base + QStringLiteral("/apple-touch-icon.png"),
+            base + QStringLiteral("/apple-touch-icon-precomposed.png")};
 }
 
 QString resolve_icon_href(const QString& href, const QString& base)

@@ -50,8 +50,8 @@ void make_self_signed(KeyAndCert& out)
     X509_gmtime_adj(X509_getm_notAfter(out.cert), 24 * 3600);
     X509_set_pubkey(out.cert, out.key);
     X509_NAME* name = X509_get_subject_name(out.cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(out.cert, name);
     add_extension(out.cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
     add_extension(out.cert, NID_basic_constraints, "critical,CA:TRUE");
@@ -74,7 +74,8 @@ QByteArray to_pem(X509* cert)
 bool iequals(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -129,7 +130,8 @@ void TestServer::serve(const std::string& path, int status, const std::string& c
     });
 }
 
-void TestServer::serve(const std::string& path, int status, const std::string& content_type, const QByteArray& body)
+void TestServer::serve(const std::string& path, int status, const std::string& content_type,
+                       const QByteArray& body)
 {
     serve(path, status, content_type, body.toStdString());
 }
@@ -183,7 +185,9 @@ int TestServer::port()
 
 QString TestServer::base_url()
 {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
 }
 
 QString TestServer::url(const QString& path)
@@ -200,8 +204,8 @@ int TestServer::request_count() const
 int TestServer::request_count(const std::string& path) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    return static_cast<int>(
-        std::count_if(_requests.begin(), _requests.end(), [&](const RecordedRequest& r) { return r.path == path; }));
+    return static_cast<int>(std::count_if(_requests.begin(), _requests.end(),
+                                          [&](const RecordedRequest& r) { return r.path == path; }));
 }
 
 std::vector<RecordedRequest> TestServer::requests() const
