@@ -47,6 +47,11 @@ struct HttpResponse {
     QByteArray header(const QByteArray& name) const;
 };
 
+// Both block the calling thread until the exchange ends. On the UI thread they wait in a local
+// event loop that excludes user input (the window repaints, takes no clicks or keys); a worker
+// thread (std::thread, no event loop of its own) can call them as well: each call owns its
+// manager and loop. Every request is sent without cookies.
+
 // GET into memory. Only http and https URLs are requested; certificates are always verified and
 // an HTTPS-to-HTTP redirect is refused. Throws HttpError.
 HttpResponse http_get(const QString& url, const HttpOptions& options);
