@@ -3,6 +3,7 @@
 #include "pellio/app_icons.h"
 #include "pellio/assets.h"
 #include "pellio/category_dialog.h"
+#include "pellio/dialog_common.h"
 #include "pellio/i18n.h"
 #include "pellio/link_dialogs.h"
 #include "pellio/link_filter.h"
@@ -31,30 +32,13 @@ namespace {
 const QString DESKTOP = QStringLiteral("Desktop");
 const QString LIST = QStringLiteral("List");
 
-QString option_menu_style()
-{
-    const QString panel2 = THEME["panel2"];
-    const QString text = THEME["text"];
-    const QString hover = THEME.get("hover", "#172553");
-    return QStringLiteral("QComboBox{background:%1;color:%2;border:none;border-radius:6px;padding:0 8px;}"
-                          "QComboBox:hover{background:%3;}"
-                          "QComboBox::drop-down{background:%1;border:none;width:24px;"
-                          "border-top-right-radius:6px;border-bottom-right-radius:6px;}"
-                          "QComboBox::drop-down:hover{background:%3;}"
-                          "QComboBox QAbstractItemView{background:%1;color:%2;border:1px solid %1;"
-                          "selection-background-color:%3;selection-color:%2;outline:none;}")
-        .arg(panel2, text, hover);
-}
-
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& values, int width)
 {
-    auto* box = new QComboBox(parent);
+    QComboBox* box = styled_option_menu(parent);
     box->setObjectName(name);
     box->addItems(values);
-    box->setFixedSize(width, 28);
-    box->setFont(ui_font(13));
+    box->setFixedWidth(width);
     box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(option_menu_style());
     return box;
 }
 
@@ -100,6 +84,8 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
     _content_layout->setContentsMargins(0, 0, 0, 0);
     _content_layout->setSpacing(0);
     scroll->setWidget(_scroll_content);
+    // setWidget turns the fill on; the panel behind must show through.
+    _scroll_content->setAutoFillBackground(false);
 
     _search_after_id = new QTimer(this);
     _search_after_id->setSingleShot(true);
@@ -137,10 +123,10 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     header_label->setFont(ui_font(22, true));
     set_text_color(header_label, THEME.color("text"));
     title_layout->addWidget(header_label);
-    row->addWidget(title_row);
-    row->addStretch(1);
-
-    const QString text = THEME["text"];
+    // In a narrow window the title gives way; the controls keep their sizes.
+    title_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_row->setMinimumWidth(26);
+    row->addWidget(title_row, 1);
 
     cat_filter_opt = option_menu(header, QStringLiteral("cat_filter_opt"), {QStringLiteral("All")}, 160);
     cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
@@ -157,22 +143,18 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
                                                  THEME.color("hover", "#172553"), THEME.color("text")});
     toggle->setObjectName(QStringLiteral("toggle"));
     toggle->setAccessibleName(QStringLiteral("View"));
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     toggle->on_change = [this] { render(); };
 
-    search_entry = new QLineEdit(header);
+    search_entry = styled_entry(header, t(QStringLiteral("search_links_placeholder")),
+                                t(QStringLiteral("search_links_placeholder")));
     search_entry->setObjectName(QStringLiteral("search_entry"));
-    search_entry->setPlaceholderText(t(QStringLiteral("search_links_placeholder")));
-    search_entry->setAccessibleName(t(QStringLiteral("search_links_placeholder")));
-    search_entry->setFixedSize(240, 28);
-    search_entry->setFont(ui_font(13));
-    search_entry->setStyleSheet(
-        QStringLiteral("QLineEdit{background:%1;color:%2;border:2px solid %3;border-radius:6px;padding:0 6px;}")
-            .arg(THEME["panel2"], text, THEME["card_border"]));
+    search_entry->setFixedWidth(240);
     search_entry->installEventFilter(this);
 
     btn_add_link = new NeonButton(header, t(QStringLiteral("add_link")));
     btn_add_link->setObjectName(QStringLiteral("btn_add_link"));
-    btn_add_link->setFixedSize(140, 28);
+    btn_add_link->setFixedSize(140, 30);
     btn_add_link->setCursor(Qt::PointingHandCursor);
     connect(btn_add_link, &QAbstractButton::clicked, this, [this] { open_add_dialog(); });
 

@@ -19,7 +19,7 @@ SegmentedButton::SegmentedButton(QWidget* parent, const QStringList& values, con
         b->setCheckable(true);
         b->setFont(ui_font(13));
         b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumHeight(28);
+        b->setFixedHeight(30);
         const bool first = i == 0;
         const bool last = i == values.size() - 1;
         const QString radius = QStringLiteral("border-top-left-radius:%1px;border-bottom-left-radius:%1px;"
