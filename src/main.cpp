@@ -2,6 +2,6 @@
 
 int main(int argc, char** argv)
 {
-    pellio::main(argc, argv);
-    return 0;
+    // 0 after the window closed; non-zero only when start-up failed.
+    return pellio::main(argc, argv);
 }

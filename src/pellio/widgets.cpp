@@ -112,7 +112,8 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.setFont(font());
         p.drawText(QRect(x, 0, inner.right() - x + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    if (hasFocus()) {
+    // A focus ring only after keyboard navigation, as the platform styles do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(border_color().lighter(140), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius, radius);

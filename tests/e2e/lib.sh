@@ -65,18 +65,20 @@ e2e_screenshot() {
   import -window root "$1"
 }
 
-# e2e_wait_exit PID SECONDS: waits for the process; prints its exit status.
+# e2e_wait_exit PID SECONDS: waits for the process and sets E2E_STATUS to its exit status, or to
+# "timeout" after killing it. (Not in a subshell: only this shell can wait for its children.)
+E2E_STATUS=""
 e2e_wait_exit() {
   local pid=$1 secs=${2:-20} i
   for i in $(seq 1 $((secs * 10))); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
-      echo $?
+      E2E_STATUS=$?
       return 0
     fi
     sleep 0.1
   done
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null
-  echo "timeout"
+  E2E_STATUS="timeout"
 }

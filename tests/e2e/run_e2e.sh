@@ -31,7 +31,7 @@ if e2e_wait_window "Pellio - VORNA Pro"; then
   [ -d "$tmp/voRNA_pro_pellio" ] && check "data folder created" ok || check "data folder created" "missing"
   e2e_screenshot "$out/main-dark.png"
   wmctrl -c "Pellio - VORNA Pro"
-  status=$(e2e_wait_exit "$pid" 20)
+  e2e_wait_exit "$pid" 20; status=$E2E_STATUS
   [ "$status" = 0 ] && check "fresh start and close" ok || check "fresh start and close" "exit $status"
 else
   kill "$pid" 2>/dev/null; check "fresh start and close" "no window"
@@ -53,7 +53,7 @@ if e2e_wait_window "بيليو - VORNA"; then
     *) check "light palette" "pixel $pixel" ;;
   esac
   wmctrl -c "بيليو - VORNA"
-  status=$(e2e_wait_exit "$pid" 20)
+  e2e_wait_exit "$pid" 20; status=$E2E_STATUS
   [ "$status" = 0 ] && check "arabic light start and close" ok || check "arabic light start and close" "exit $status"
 else
   kill "$pid" 2>/dev/null; check "arabic light start and close" "no window"
@@ -71,7 +71,7 @@ if e2e_wait_window "Error"; then
   E2E_SETTLE=0.5 e2e_screenshot "$out/damaged-db-error.png"
   wid=$(xdotool search --name '^Error$' | head -n1)
   xdotool windowactivate --sync "$wid" key --window "$wid" Return 2>/dev/null || wmctrl -c "Error"
-  status=$(e2e_wait_exit "$pid" 20)
+  e2e_wait_exit "$pid" 20; status=$E2E_STATUS
   after=$(sha256sum "$tmp/voRNA_pro_pellio/data.db" | cut -d' ' -f1)
   if [ "$status" != 0 ] && [ "$status" != timeout ] && [ "$before" = "$after" ]; then
     check "damaged database refused" ok
