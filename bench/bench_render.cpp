@@ -15,12 +15,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QEventLoop>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -70,10 +70,14 @@ double percentile(std::vector<double> v, double p)
 QString title_of(int i)
 {
     switch (i % 4) {
-    case 0: return QStringLiteral("Project notes %1").arg(i);
-    case 1: return QStringLiteral("Straße und Café Nº %1").arg(i);
-    case 2: return QStringLiteral("Reading list: a fairly long title that wraps over lines %1").arg(i);
-    default: return QStringLiteral("ΣΕΛΙΔΑ %1").arg(i);
+        case 0:
+            return QStringLiteral("Project notes %1").arg(i);
+        case 1:
+            return QStringLiteral("Straße und Café Nº %1").arg(i);
+        case 2:
+            return QStringLiteral("Reading list: a fairly long title that wraps over lines %1").arg(i);
+        default:
+            return QStringLiteral("ΣΕΛΙΔΑ %1").arg(i);
     }
 }
 
@@ -92,7 +96,8 @@ void populate(const QString& dir, int count)
     for (int i = 0; i < count; ++i) {
         std::optional<QString> image;
         if (i % 4 == 0) {
-            const QString rel = QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
+            const QString rel =
+                QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
             QImage picture(96, 72, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv((i * 37) % 360, 160, 200));
             picture.save(QDir(dir).filePath(rel));
@@ -102,8 +107,8 @@ void populate(const QString& dir, int count)
         if (i % 6 != 0) {
             category = categories[static_cast<std::size_t>(i) % categories.size()];
         }
-        db.add_link(title_of(i), QStringLiteral("https://site%1.example.com/path/%2").arg(i % 97).arg(i), category,
-                    image);
+        db.add_link(title_of(i), QStringLiteral("https://site%1.example.com/path/%2").arg(i % 97).arg(i),
+                    category, image);
     }
 }
 
@@ -169,14 +174,25 @@ int run_render_case(const QString& dir, const QString& view, const QString& name
         chunks.push_back(std::max(0.0, chunk_ends[i] - chunk_ends[i - 1] - 1.0));
     }
     const std::size_t tenth = std::max<std::size_t>(1, chunks.size() / 10);
-    const std::vector<double> head(chunks.begin(), chunks.begin() + static_cast<long>(std::min(tenth, chunks.size())));
-    const std::vector<double> tail(chunks.end() - static_cast<long>(std::min(tenth, chunks.size())), chunks.end());
+    const std::vector<double> head(chunks.begin(),
+                                   chunks.begin() + static_cast<long>(std::min(tenth, chunks.size())));
+    const std::vector<double> tail(chunks.end() - static_cast<long>(std::min(tenth, chunks.size())),
+                                   chunks.end());
+    if (qEnvironmentVariableIsSet("PELLIO_BENCH_TENTHS")) {
+        // The median chunk time of each tenth of the render, to see a trend rather than one figure.
+        for (std::size_t k = 0; k < 10 && tenth * (k + 1) <= chunks.size(); ++k) {
+            const auto from = chunks.begin() + static_cast<long>(tenth * k);
+            std::fprintf(stderr, "%s tenth %zu: %.2f ms\n", qPrintable(name), k,
+                         median({from, from + static_cast<long>(tenth)}));
+        }
+    }
     const double head_median = median(head);
     const double growth = head_median > 0 ? median(tail) / head_median : 0.0;
-    std::printf("{\"name\": \"%s\", \"links\": %d, \"chunks\": %zu, \"first_chunk_ms\": %.1f, \"total_ms\": %.1f, "
-                "\"chunk_p95_ms\": %.2f, \"growth\": %.2f, \"rss_mb\": %.1f, \"list_links_ms\": %.1f}\n",
-                qPrintable(name), total, chunk_ends.size(), first, total_ms, percentile(chunks, 0.95), growth,
-                rss_mb(), list_links_ms);
+    std::printf(
+        "{\"name\": \"%s\", \"links\": %d, \"chunks\": %zu, \"first_chunk_ms\": %.1f, \"total_ms\": %.1f, "
+        "\"chunk_p95_ms\": %.2f, \"growth\": %.2f, \"rss_mb\": %.1f, \"list_links_ms\": %.1f}\n",
+        qPrintable(name), total, chunk_ends.size(), first, total_ms, percentile(chunks, 0.95), growth,
+        rss_mb(), list_links_ms);
     std::fflush(stdout);
     return 0;
 }
@@ -196,8 +212,8 @@ int run_search_case(const QString& dir)
         found = rows.size();
         times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
-    std::printf("{\"name\": \"search_10000\", \"rows\": %zu, \"found\": %zu, \"ms\": %.2f}\n", all.size(), found,
-                median(times));
+    std::printf("{\"name\": \"search_10000\", \"rows\": %zu, \"found\": %zu, \"ms\": %.2f}\n", all.size(),
+                found, median(times));
     std::fflush(stdout);
     return 0;
 }

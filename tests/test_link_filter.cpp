@@ -36,10 +36,10 @@ TEST(TextFold, FullFoldingAndLowerCase)
     };
     const Case cases[] = {
         {"STRASSE", "strasse", "strasse"},
-        {"Straße", "strasse", "straße"},       // folding expands ß, lower-casing keeps it
-        {"ΣΊΣΥΦΟΣ", "σίσυφοσ", "σίσυφος"},     // final sigma only in the lower-case mapping
+        {"Straße", "strasse", "straße"},                        // folding expands ß, lower-casing keeps it
+        {"ΣΊΣΥΦΟΣ", "σίσυφοσ", "σίσυφος"},                      // final sigma only in the lower-case mapping
         {"\u0130stanbul", "i\u0307stanbul", "i\u0307stanbul"},  // dotted capital I: i + combining dot
-        {"\u212A", "k", "k"},                  // Kelvin sign
+        {"\u212A", "k", "k"},                                   // Kelvin sign
         {"ÅNGSTRÖM", "ångström", "ångström"},
         {"", "", ""},
     };
@@ -64,9 +64,9 @@ TEST(TextFold, CodePointOrderPutsAstralCharactersLast)
 
 TEST(LinkFilter, ChoicesKeepFirstOccurrenceAndCase)
 {
-    const std::vector<CategoryRow> cats = {{1, "All"}, {2, "Uncategorized"}, {3, "Work"}, {4, "work"}, {5, "Zed"}};
-    EXPECT_EQ(category_filter_choices(cats),
-              QStringList({"All", "Uncategorized", "Work", "work", "Zed"}));
+    const std::vector<CategoryRow> cats = {
+        {1, "All"}, {2, "Uncategorized"}, {3, "Work"}, {4, "work"}, {5, "Zed"}};
+    EXPECT_EQ(category_filter_choices(cats), QStringList({"All", "Uncategorized", "Work", "work", "Zed"}));
     EXPECT_EQ(category_filter_choices({}), QStringList({"All", "Uncategorized"}));
 }
 
@@ -79,11 +79,9 @@ TEST(LinkFilter, CategoryChoice)
         std::vector<qint64> kept;
     };
     const Case cases[] = {
-        {"", {1, 2, 3, 4, 5}},
-        {"All", {1, 2, 3, 4, 5}},
+        {"", {1, 2, 3, 4, 5}},  {"All", {1, 2, 3, 4, 5}},
         {"Uncategorized", {3}},  // the links without a category, not the category of that name
-        {"Work", {1}},
-        {"work", {2}},
+        {"Work", {1}},          {"work", {2}},
         {"Nothing", {}},
     };
     for (const Case& c : cases) {
@@ -105,7 +103,7 @@ TEST(LinkFilter, SearchTrimsAndFoldsTitlesAndStoredUrls)
         std::vector<qint64> kept;
     };
     const Case cases[] = {
-        {"  GitHub ", {1, 2}}, {"STRASSE", {3, 4}}, {"straße", {3, 4}}, {"https", {1, 2}},
+        {"  GitHub ", {1, 2}},       {"STRASSE", {3, 4}},      {"straße", {3, 4}}, {"https", {1, 2}},
         {"   ", {1, 2, 3, 4, 5, 6}}, {"", {1, 2, 3, 4, 5, 6}}, {"nothing", {}},
     };
     for (const Case& c : cases) {
@@ -119,9 +117,14 @@ TEST(LinkFilter, SearchTrimsAndFoldsTitlesAndStoredUrls)
 TEST(LinkFilter, CategorySortIsStableWithUncategorisedFirst)
 {
     // Newest first, as the database returns them.
-    std::vector<LinkRow> rows = {row(9, "b", "u", "Work"),   row(8, "A", "u", "Work"), row(7, "x", "u", "alpha"),
-                                 row(6, "same", "u", "Work"), row(5, "zz"),            row(4, "same", "u", "work"),
-                                 row(3, "Äpfel", "u", "Work"), row(2, "aa")};
+    std::vector<LinkRow> rows = {row(9, "b", "u", "Work"),
+                                 row(8, "A", "u", "Work"),
+                                 row(7, "x", "u", "alpha"),
+                                 row(6, "same", "u", "Work"),
+                                 row(5, "zz"),
+                                 row(4, "same", "u", "work"),
+                                 row(3, "Äpfel", "u", "Work"),
+                                 row(2, "aa")};
     sort_by_category(rows);
     // "" < "alpha" < "work"; inside Work/work: a < b < same(6) < same(4) < äpfel (code point order).
     EXPECT_EQ(ids(rows), (std::vector<qint64>{2, 5, 7, 8, 9, 6, 4, 3}));

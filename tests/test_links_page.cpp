@@ -11,6 +11,7 @@
 #include "support/scripted_seam.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -25,7 +26,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
-#include <gtest/gtest.h>
 
 namespace pellio::testing {
 namespace {
@@ -177,10 +177,10 @@ TEST_F(LinksPageTest, EmptyStatesInBothLanguages)
         QString expected;
     };
     const Case cases[] = {
-        {"en", true, "", "All", INVITE_EN},          {"en", true, "   ", "All", INVITE_EN},
-        {"en", true, "x", "All", NOT_FOUND_EN},      {"en", false, "zzz", "All", NOT_FOUND_EN},
-        {"en", false, "", "Empty", NOT_FOUND_EN},    {"ar", true, "", "All", INVITE_AR},
-        {"ar", true, "x", "All", NOT_FOUND_AR},      {"ar", false, "zzz", "All", NOT_FOUND_AR},
+        {"en", true, "", "All", INVITE_EN},       {"en", true, "   ", "All", INVITE_EN},
+        {"en", true, "x", "All", NOT_FOUND_EN},   {"en", false, "zzz", "All", NOT_FOUND_EN},
+        {"en", false, "", "Empty", NOT_FOUND_EN}, {"ar", true, "", "All", INVITE_AR},
+        {"ar", true, "x", "All", NOT_FOUND_AR},   {"ar", false, "zzz", "All", NOT_FOUND_AR},
     };
     category(QStringLiteral("Empty"));
     for (const Case& c : cases) {

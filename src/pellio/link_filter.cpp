@@ -30,7 +30,8 @@ void filter_by_category(std::vector<LinkRow>& rows, const QString& choice)
         std::erase_if(rows, [](const LinkRow& r) { return r.category_name.has_value(); });
         return;
     }
-    std::erase_if(rows, [&choice](const LinkRow& r) { return r.category_name.value_or(QString()) != choice; });
+    std::erase_if(rows,
+                  [&choice](const LinkRow& r) { return r.category_name.value_or(QString()) != choice; });
 }
 
 void search_links(std::vector<LinkRow>& rows, const QString& text)

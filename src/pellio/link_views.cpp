@@ -165,7 +165,11 @@ std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, q
 
 LinkCell::LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row,
                    std::optional<QPixmap> thumbnail)
-    : QWidget(parent), _style(std::move(style)), _id(row.id), _title(row.title), _url(row.url),
+    : QWidget(parent),
+      _style(std::move(style)),
+      _id(row.id),
+      _title(row.title),
+      _url(row.url),
       _thumb(std::move(thumbnail))
 {
     setObjectName(QStringLiteral("link_cell"));
@@ -175,7 +179,8 @@ LinkCell::LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, 
         _caption_width = qMax(_caption_width, fm.horizontalAdvance(line));
     }
     _caption_width = qMin(_caption_width, CAPTION_WRAP);
-    resize(qMax(ICON, _caption_width), ICON + ICON_GAP + static_cast<int>(_lines.size()) * _style->caption_line_height);
+    resize(qMax(ICON, _caption_width),
+           ICON + ICON_GAP + static_cast<int>(_lines.size()) * _style->caption_line_height);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(_title);
@@ -259,16 +264,16 @@ void LinkCell::contextMenuEvent(QContextMenuEvent* event)
 void LinkCell::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!_url.isEmpty()) {
-            _style->actions->_open_cell_url(_url);
-        }
-        event->accept();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!_url.isEmpty()) {
+                _style->actions->_open_cell_url(_url);
+            }
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
     }
 }
 
@@ -296,7 +301,8 @@ LinkListRow::LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> s
 {
     setObjectName(QStringLiteral("link_row"));
     const QString category = row.category_name.value_or(QString());
-    _meta = (category.isEmpty() ? QStringLiteral("Uncategorized") : category) + SEPARATOR.toString() + row.url;
+    _meta =
+        (category.isEmpty() ? QStringLiteral("Uncategorized") : category) + SEPARATOR.toString() + row.url;
     setAccessibleName(_title);
     setAccessibleDescription(_meta);
 
@@ -353,7 +359,9 @@ void LinkListRow::paintEvent(QPaintEvent*)
 
 LinkCanvas::LinkCanvas(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("scroll_content"));
+    setObjectName(QStringLiteral("canvas"));
+    // Growing taller only exposes space below the shown rows: nothing already shown is repainted.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 QLabel* LinkCanvas::show_message(const QString& text, const QColor& colour)
@@ -432,7 +440,8 @@ QWidget* LinkCanvas::list_band(int index, int row_height)
     while (_bands.size() <= band) {
         auto* b = new QWidget(this);
         b->setObjectName(QStringLiteral("band"));
-        b->setGeometry(0, static_cast<int>(_bands.size()) * ROWS_PER_BAND * pitch, width(), ROWS_PER_BAND * pitch);
+        b->setGeometry(0, static_cast<int>(_bands.size()) * ROWS_PER_BAND * pitch, width(),
+                       ROWS_PER_BAND * pitch);
         b->show();
         _bands.push_back(b);
     }

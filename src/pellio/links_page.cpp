@@ -70,11 +70,12 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
     scroll->setAutoFillBackground(false);
     // Styled on the bar itself: a style sheet on the area would reach every cell inside it.
     scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical{background:transparent;width:12px;margin:0;}"
-                       "QScrollBar::handle:vertical{background:%1;border-radius:5px;min-height:30px;margin:1px;}"
-                       "QScrollBar::handle:vertical:hover{background:%2;}"
-                       "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
-                       "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
+        QStringLiteral(
+            "QScrollBar:vertical{background:transparent;width:12px;margin:0;}"
+            "QScrollBar::handle:vertical{background:%1;border-radius:5px;min-height:30px;margin:1px;}"
+            "QScrollBar::handle:vertical:hover{background:%2;}"
+            "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
+            "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
             .arg(THEME["card_border"], THEME.get("hover", "#172553")));
     inner->addWidget(scroll);
 
@@ -86,6 +87,7 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
     scroll->setWidget(_scroll_content);
     // setWidget turns the fill on; the panel behind must show through.
     _scroll_content->setAutoFillBackground(false);
+    _scroll_content->setAttribute(Qt::WA_StaticContents);
 
     _search_after_id = new QTimer(this);
     _search_after_id->setSingleShot(true);
@@ -132,15 +134,16 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
     connect(cat_filter_opt, &QComboBox::activated, this, [this] { render(); });
 
-    sort_opt = option_menu(header, QStringLiteral("sort_opt"), {QStringLiteral("Newest"), QStringLiteral("Category")},
-                           140);
+    sort_opt = option_menu(header, QStringLiteral("sort_opt"),
+                           {QStringLiteral("Newest"), QStringLiteral("Category")}, 140);
     sort_opt->setAccessibleName(QStringLiteral("Sort"));
     connect(sort_opt, &QComboBox::activated, this, [this] { render(); });
 
-    toggle = new SegmentedButton(header, {DESKTOP, LIST},
-                                 SegmentedColors{THEME.color("panel2"), THEME.color("selected", "#1E2E66"),
-                                                 THEME.color("selected_hover", "#24377A"), THEME.color("panel2"),
-                                                 THEME.color("hover", "#172553"), THEME.color("text")});
+    toggle =
+        new SegmentedButton(header, {DESKTOP, LIST},
+                            SegmentedColors{THEME.color("panel2"), THEME.color("selected", "#1E2E66"),
+                                            THEME.color("selected_hover", "#24377A"), THEME.color("panel2"),
+                                            THEME.color("hover", "#172553"), THEME.color("text")});
     toggle->setObjectName(QStringLiteral("toggle"));
     toggle->setAccessibleName(QStringLiteral("View"));
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -334,7 +337,8 @@ void LinksPage::_render_list_async(Rows rows, const QString& token, int start, i
         on_chunk_drawn(token, start, end);
     }
     if (end < n) {
-        QTimer::singleShot(1, this, [this, rows, token, end, chunk] { _render_list_async(rows, token, end, chunk); });
+        QTimer::singleShot(1, this,
+                           [this, rows, token, end, chunk] { _render_list_async(rows, token, end, chunk); });
     }
 }
 
@@ -361,8 +365,8 @@ void LinksPage::_render_desktop_async(Rows rows, const QString& token, int start
         on_chunk_drawn(token, start, end);
     }
     if (end < n) {
-        QTimer::singleShot(1, this,
-                           [this, rows, token, end, chunk] { _render_desktop_async(rows, token, end, chunk); });
+        QTimer::singleShot(
+            1, this, [this, rows, token, end, chunk] { _render_desktop_async(rows, token, end, chunk); });
     }
 }
 
@@ -448,7 +452,8 @@ void LinksPage::_edit_link(qint64 link_id)
 void LinksPage::_delete_link(qint64 link_id)
 {
     const QPointer<LinksPage> self(this);
-    if (!seam().ask_yes_no(window(), QStringLiteral("Confirm"), QStringLiteral("Delete this link?")) || !self) {
+    if (!seam().ask_yes_no(window(), QStringLiteral("Confirm"), QStringLiteral("Delete this link?")) ||
+        !self) {
         return;
     }
     try {
@@ -466,10 +471,13 @@ QMenu* LinksPage::_build_link_menu(qint64 link_id)
     menu->setTearOffEnabled(false);
     // The actions run once the menu is gone: a render deletes the cell that opened it.
     const auto later = [this](void (LinksPage::*action)(qint64), qint64 id) {
-        return [this, action, id] { QTimer::singleShot(0, this, [this, action, id] { (this->*action)(id); }); };
+        return
+            [this, action, id] { QTimer::singleShot(0, this, [this, action, id] { (this->*action)(id); }); };
     };
-    connect(menu->addAction(t(QStringLiteral("open"))), &QAction::triggered, this, later(&LinksPage::_open_link, link_id));
-    connect(menu->addAction(t(QStringLiteral("edit"))), &QAction::triggered, this, later(&LinksPage::_edit_link, link_id));
+    connect(menu->addAction(t(QStringLiteral("open"))), &QAction::triggered, this,
+            later(&LinksPage::_open_link, link_id));
+    connect(menu->addAction(t(QStringLiteral("edit"))), &QAction::triggered, this,
+            later(&LinksPage::_edit_link, link_id));
     menu->addSeparator();
     connect(menu->addAction(t(QStringLiteral("delete"))), &QAction::triggered, this,
             later(&LinksPage::_delete_link, link_id));

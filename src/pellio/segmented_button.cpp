@@ -22,16 +22,18 @@ SegmentedButton::SegmentedButton(QWidget* parent, const QStringList& values, con
         b->setFixedHeight(30);
         const bool first = i == 0;
         const bool last = i == values.size() - 1;
-        const QString radius = QStringLiteral("border-top-left-radius:%1px;border-bottom-left-radius:%1px;"
-                                              "border-top-right-radius:%2px;border-bottom-right-radius:%2px;")
+        const QString radius = QStringLiteral(
+                                   "border-top-left-radius:%1px;border-bottom-left-radius:%1px;"
+                                   "border-top-right-radius:%2px;border-bottom-right-radius:%2px;")
                                    .arg(first ? 6 : 0)
                                    .arg(last ? 6 : 0);
-        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:3px solid %3;padding:0 12px;%4}"
-                                        "QPushButton:hover{background:%5;}"
-                                        "QPushButton:checked{background:%6;}"
-                                        "QPushButton:checked:hover{background:%7;}")
-                             .arg(c.unselected.name(), c.text.name(), c.fill.name(), radius,
-                                  c.unselected_hover.name(), c.selected.name(), c.selected_hover.name()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:%2;border:3px solid %3;padding:0 12px;%4}"
+                           "QPushButton:hover{background:%5;}"
+                           "QPushButton:checked{background:%6;}"
+                           "QPushButton:checked:hover{background:%7;}")
+                .arg(c.unselected.name(), c.text.name(), c.fill.name(), radius, c.unselected_hover.name(),
+                     c.selected.name(), c.selected_hover.name()));
         row->addWidget(b);
         _buttons.push_back(b);
         const QString value = values[i];

@@ -34,7 +34,8 @@ QString ascii_lower(const QString& text)
 
 icu::UnicodeString to_icu(const QString& text)
 {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
 }
 
 QString from_icu(const icu::UnicodeString& text)
