@@ -339,6 +339,20 @@ TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
     for (std::size_t i = 0; i < 25; ++i) {
         EXPECT_EQ(in_canvas(page()->canvas()->cells()[i]), chunked[i]) << "cell " << i;
     }
+
+    // A wider window moves the cells into its six wider columns, lines unchanged.
+    const int narrow = page()->canvas()->width();
+    app->setWindowState(Qt::WindowNoState);
+    app->resize(app->width() + 300, app->height());
+    ASSERT_TRUE(wait_until([&] { return page()->canvas()->width() > narrow; }));
+    const double column = page()->canvas()->width() / 6.0;
+    for (std::size_t i = 0; i < 25; ++i) {
+        const LinkCell* cell = page()->canvas()->cells()[i];
+        const QRect r(in_canvas(cell), cell->size());
+        EXPECT_EQ(r.y(), chunked[i].y());
+        EXPECT_NEAR(r.x() + r.width() / 2.0, (static_cast<double>(i % 6) + 0.5) * column, 1.0)
+            << "cell " << i;
+    }
 }
 
 TEST_F(LinksPageTest, NewerRenderSupersedesALongOne)

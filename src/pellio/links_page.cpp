@@ -325,6 +325,9 @@ void LinksPage::_render_list_async(Rows rows, const QString& token, int start, i
     if (!_render_token || token != *_render_token || !rows) {
         return;
     }
+    if (_canvas == nullptr) {
+        _clear_scroll();
+    }
     _ensure_action_icons(18);
     const auto style = _style_for(token);
     const int n = static_cast<int>(rows->size());
@@ -346,6 +349,9 @@ void LinksPage::_render_desktop_async(Rows rows, const QString& token, int start
 {
     if (!_render_token || token != *_render_token || !rows) {
         return;
+    }
+    if (_canvas == nullptr) {
+        _clear_scroll();
     }
     const auto style = _style_for(token);
     const int n = static_cast<int>(rows->size());
