@@ -89,7 +89,9 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.drawPath(path);
     }
 
-    const QRect inner = rect().adjusted(10, 0, -10, 0);
+    // Centred content may use the whole width (the narrow sidebar toggle needs it).
+    const int pad = (_alignment & Qt::AlignHCenter) ? 0 : 10;
+    const QRect inner = rect().adjusted(pad, 0, -pad, 0);
     const QFontMetrics fm(font());
     int content_w = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
     const int pic_w = _picture.isNull() ? 0 : static_cast<int>(_picture.width() / _picture.devicePixelRatio());
@@ -110,7 +112,12 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.setPen(isEnabled() ? text_color() : QColor(text_color().red(), text_color().green(),
                                                       text_color().blue(), 120));
         p.setFont(font());
-        p.drawText(QRect(x, 0, inner.right() - x + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const int text_w = inner.right() - x + 1;
+        if (text_w >= fm.horizontalAdvance(text())) {
+            p.drawText(QRect(x, 0, text_w, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        } else {
+            p.drawText(rect(), Qt::AlignCenter, text());
+        }
     }
     // A focus ring only after keyboard navigation, as the platform styles do.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
