@@ -82,7 +82,8 @@ TEST_F(LinkDialogTest, AddDialogLayoutAndFirstCategoryInNameOrder)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Add Link");
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->size(), QSize(540, 420));
+    EXPECT_EQ(dialog->width(), 540);
+    EXPECT_GE(dialog->height(), 420);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_EQ(dialog->findChild<QLabel*>("heading")->text(), "Add Link");
     EXPECT_EQ(dialog->e_title->placeholderText(), "e.g. Company Portal");
@@ -412,8 +413,14 @@ TEST_F(LinkDialogTest, EditDialogStartsFromTheStoredLink)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Edit: Portal");
     EXPECT_EQ(dialog->findChild<QLabel*>("heading")->text(), "Edit Add Link");
-    EXPECT_EQ(dialog->size(), QSize(540, 460));
+    EXPECT_EQ(dialog->width(), 540);
+    EXPECT_GE(dialog->height(), 460);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // The whole preview fits inside the form.
+    QWidget* form = dialog->findChild<QWidget*>("form");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(dialog->preview->height(), 128);
+    EXPECT_LE(dialog->preview->mapTo(form, QPoint(0, 128)).y(), form->height());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->e_title->text(), "Portal");
     EXPECT_EQ(dialog->e_url->text(), "https://example.org/Portal");

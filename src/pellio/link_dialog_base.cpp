@@ -143,12 +143,13 @@ void LinkDialogBase::_add_picture_section(const QString& label_text)
     preview->setFont(ui_font(13));
     set_text_color(preview, THEME.color("muted"));
     preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // The form may be shorter than its contents; the preview gives way first.
-    preview->setMinimumSize(PREVIEW_SIZE, 0);
+    preview->setMinimumSize(PREVIEW_SIZE, PREVIEW_SIZE);
     preview->setMaximumSize(PREVIEW_SIZE, PREVIEW_SIZE);
     preview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     add_padded(_form_layout, preview, 0, 14, 0, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
     _form_layout->addStretch(1);
+    // The window keeps its size unless the form needs more; a cut-off preview helps no one.
+    setFixedSize(size().expandedTo(_outer->totalMinimumSize()));
 }
 
 void LinkDialogBase::_add_picture_button(QWidget* button, int gap_right)
