@@ -1,6 +1,7 @@
 #include "pellio/db.h"
 
 #include "pellio/errors.h"
+#include "pellio/note_colors.h"
 #include "pellio/utils.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -16,9 +17,6 @@ namespace {
 
 // Long enough to ride out a brief lock by another program (a backup tool, a second instance).
 constexpr int BUSY_TIMEOUT_MS = 5000;
-
-// The note colour names of the palette; the core library cannot see the widget palette itself.
-constexpr std::array<const char*, 4> NOTE_COLOR_NAMES = {"Yellow", "Red", "Blue", "Green"};
 
 const char* const CREATE_CATEGORIES =
     "CREATE TABLE IF NOT EXISTS categories ("
@@ -158,14 +156,7 @@ std::optional<QString> opt_text_of(sqlite3_stmt* st, int col)
 
 QString normalized_color(const std::optional<QString>& color)
 {
-    if (color) {
-        for (const char* name : NOTE_COLOR_NAMES) {
-            if (*color == QLatin1String(name)) {
-                return *color;
-            }
-        }
-    }
-    return QString::fromLatin1(NOTE_COLOR_NAMES[0]);
+    return QString::fromLatin1(note_color(color.value_or(QString())).name);
 }
 
 // Trimmed title and completed URL, or InvalidValueError (the title is checked first).

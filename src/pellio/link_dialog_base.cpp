@@ -148,7 +148,12 @@ void LinkDialogBase::_add_picture_section(const QString& label_text)
     preview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     add_padded(_form_layout, preview, 0, 14, 0, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
     _form_layout->addStretch(1);
+}
+
+void LinkDialogBase::_fit_to_contents()
+{
     // The window keeps its size unless the form needs more; a cut-off preview helps no one.
+    _outer->activate();
     setFixedSize(size().expandedTo(_outer->totalMinimumSize()));
 }
 

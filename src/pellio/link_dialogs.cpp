@@ -90,6 +90,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
     connect(btn_choose, &QAbstractButton::clicked, this, [this] { choose_image(); });
     _add_picture_button(btn_choose, 0);
 
+    _fit_to_contents();
     show();
     e_title->setFocus();
 }
@@ -222,6 +223,7 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* asse
     _add_picture_button(btn_choose, 0);
 
     _refresh_preview();
+    _fit_to_contents();
     show();
     e_title->setFocus();
 }

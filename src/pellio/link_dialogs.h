@@ -64,6 +64,8 @@ protected:
     QWidget* _new_row();
     // The image caption, the picture row (label plus `buttons` from the right) and the preview.
     void _add_picture_section(const QString& label_text);
+    // Grows the fixed window when its contents need more room than its nominal size.
+    void _fit_to_contents();
     void _add_picture_button(QWidget* button, int gap_right);
 
     // Asks for a picture file; no value when the user chose none.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pellio/note_colors.h"
+
 #include <QColor>
 #include <QString>
 #include <array>
@@ -41,16 +43,5 @@ void set_theme(const QString& name);
 // take none from THEME.
 void set_appearance_mode(const QString& mode);
 QString appearance_mode();
-
-struct NoteColor {
-    const char* name;
-    const char* fg;
-    const char* accent;
-};
-
-extern const std::array<NoteColor, 4> NOTE_COLORS;
-
-// The entry of a note colour name; anything not in the table counts as "Yellow".
-const NoteColor& note_color(const QString& name);
 
 }  // namespace pellio

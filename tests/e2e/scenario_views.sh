@@ -23,11 +23,17 @@ views_run() {
     xdotool mousemove "$3" "$4" click 1
     if e2e_wait_window "$2" 10; then
       E2E_SETTLE=1 e2e_screenshot "$out/dialog-$1-$theme.png"
-      xdotool key Escape
-      local i
-      for i in $(seq 1 50); do
-        wmctrl -l | grep -Fq -- "$2" || break
-        sleep 0.1
+      # The key goes to the focused window: make sure the dialog has the focus, and try again
+      # when the window manager handed it over too late.
+      local wid attempt i
+      wid=$(xdotool search --name "^$2\$" | head -n1)
+      for attempt in 1 2 3; do
+        [ -n "$wid" ] && xdotool windowactivate --sync "$wid" >/dev/null 2>&1
+        xdotool key Escape
+        for i in $(seq 1 30); do
+          wmctrl -l | grep -Fq -- "$2" || break 2
+          sleep 0.1
+        done
       done
       if wmctrl -l | grep -Fq -- "$2"; then
         check "dialog $1 ($theme)" "Escape left it open"
@@ -39,7 +45,7 @@ views_run() {
     fi
   }
   dialog add "Add Link" 1352 54
-  dialog edit "Edit: Example site 30" 1327 121
+  dialog edit "Edit: Example site 29" 1327 186
   dialog categories "Manage Categories" 125 169
 
   wmctrl -c "Pellio - VORNA Pro"
