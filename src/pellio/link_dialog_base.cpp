@@ -165,6 +165,15 @@ void LinkDialogBase::_add_picture_button(QWidget* button, int gap_right)
     }
 }
 
+void LinkDialogBase::_add_choose_image_button()
+{
+    auto* btn_choose = new NeonButton(img_label->parentWidget(), t(QStringLiteral("choose_image")));
+    btn_choose->setObjectName(QStringLiteral("btn_choose_image"));
+    btn_choose->setFixedWidth(140);
+    connect(btn_choose, &QAbstractButton::clicked, this, [this] { choose_image(); });
+    _add_picture_button(btn_choose, 0);
+}
+
 std::optional<QString> LinkDialogBase::_ask_for_image()
 {
     auto path = seam().get_open_file_name(this, t(QStringLiteral("choose_image")), IMAGE_FILTER);

@@ -84,11 +84,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
     cat_layout->addWidget(btn_add_category);
 
     _add_picture_section(t(QStringLiteral("no_image_selected")));
-    auto* btn_choose = new NeonButton(img_label->parentWidget(), t(QStringLiteral("choose_image")));
-    btn_choose->setObjectName(QStringLiteral("btn_choose_image"));
-    btn_choose->setFixedWidth(140);
-    connect(btn_choose, &QAbstractButton::clicked, this, [this] { choose_image(); });
-    _add_picture_button(btn_choose, 0);
+    _add_choose_image_button();
 
     _fit_to_contents();
     show();
@@ -216,11 +212,7 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* asse
     btn_delete->setFixedWidth(110);
     connect(btn_delete, &QAbstractButton::clicked, this, [this] { clear_image(); });
     _add_picture_button(btn_delete, 10);
-    auto* btn_choose = new NeonButton(row, t(QStringLiteral("choose_image")));
-    btn_choose->setObjectName(QStringLiteral("btn_choose_image"));
-    btn_choose->setFixedWidth(140);
-    connect(btn_choose, &QAbstractButton::clicked, this, [this] { choose_image(); });
-    _add_picture_button(btn_choose, 0);
+    _add_choose_image_button();
 
     _refresh_preview();
     _fit_to_contents();

@@ -67,6 +67,8 @@ protected:
     // Grows the fixed window when its contents need more room than its nominal size.
     void _fit_to_contents();
     void _add_picture_button(QWidget* button, int gap_right);
+    // The rightmost button of the picture row, calling choose_image.
+    void _add_choose_image_button();
 
     // Asks for a picture file; no value when the user chose none.
     std::optional<QString> _ask_for_image();
