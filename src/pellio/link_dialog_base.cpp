@@ -10,6 +10,7 @@
 #include "pellio/widgets.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -174,13 +175,15 @@ void LinkDialogBase::_add_choose_image_button()
     _add_picture_button(btn_choose, 0);
 }
 
-std::optional<QString> LinkDialogBase::_ask_for_image()
+bool LinkDialogBase::_ask_for_image()
 {
-    auto path = seam().get_open_file_name(this, t(QStringLiteral("choose_image")), IMAGE_FILTER);
+    const auto path = seam().get_open_file_name(this, t(QStringLiteral("choose_image")), IMAGE_FILTER);
     if (!path || path->isEmpty()) {
-        return std::nullopt;
+        return false;
     }
-    return path;
+    selected_image_src = *path;
+    img_label->setText(QFileInfo(*path).fileName());
+    return true;
 }
 
 bool LinkDialogBase::_preview_file(const QString& path)

@@ -93,13 +93,10 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
 
 void AddLinkDialog::choose_image()
 {
-    const auto path = _ask_for_image();
-    if (!path) {
+    if (!_ask_for_image()) {
         return;
     }
-    selected_image_src = *path;
-    img_label->setText(file_name_of(*path));
-    if (!_preview_file(*path)) {
+    if (!_preview_file(*selected_image_src)) {
         _clear_preview(QStringLiteral("(Preview failed)"));
     }
 }
@@ -222,12 +219,9 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* asse
 
 void EditLinkDialog::choose_image()
 {
-    const auto path = _ask_for_image();
-    if (!path) {
+    if (!_ask_for_image()) {
         return;
     }
-    selected_image_src = *path;
-    img_label->setText(file_name_of(*path));
     _refresh_preview();
 }
 

@@ -70,8 +70,8 @@ protected:
     // The rightmost button of the picture row, calling choose_image.
     void _add_choose_image_button();
 
-    // Asks for a picture file; no value when the user chose none.
-    std::optional<QString> _ask_for_image();
+    // Asks for a picture file and makes it the chosen one; false when the user chose none.
+    bool _ask_for_image();
     // Shows a file shrunk to fit 128 x 128; false when it cannot be decoded.
     bool _preview_file(const QString& path);
     void _show_preview(const QImage& image);
