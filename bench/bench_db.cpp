@@ -1,6 +1,6 @@
 // Cost of the storage layer over the same statements run through the SQLite C API alone.
 // Prints one JSON object per line: {"name": ..., "ms": <ours>, "raw_ms": <C API>}, medians.
-#include "pellio/db.h"
+#include "pellio/core/storage/db.h"
 
 #include <sqlite3.h>
 #include <QDir>

@@ -4,12 +4,12 @@
 // Each render case runs in a child process of its own so that rss_mb is that render's alone.
 // chunk times are the gaps between the ends of consecutive chunks less the 1 ms pause, so they
 // include the layout and painting the event loop does for a chunk, not only the drawing call.
-#include "pellio/assets.h"
-#include "pellio/db.h"
-#include "pellio/link_filter.h"
-#include "pellio/links_page.h"
-#include "pellio/segmented_button.h"
-#include "pellio/theme.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/core/links/link_filter.h"
+#include "pellio/ui/links/links_page.h"
+#include "pellio/ui/style/segmented_button.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>

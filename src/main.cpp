@@ -1,4 +1,4 @@
-#include "pellio/main.h"
+#include "pellio/ui/shell/main.h"
 
 int main(int argc, char** argv)
 {

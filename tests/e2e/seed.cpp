@@ -1,6 +1,6 @@
 // Fills a data folder for the end-to-end runs: e2e_seed DATA_DIR LINKS
 // Adds three categories and LINKS links; every fourth link gets a picture of its own.
-#include "pellio/db.h"
+#include "pellio/core/storage/db.h"
 
 #include <QColor>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellio/seam.h"
+#include "pellio/core/foundation/seam.h"
 
 #include <QString>
 #include <QStringList>

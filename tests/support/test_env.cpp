@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 
-#include "pellio/i18n.h"
-#include "pellio/theme.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/style/theme.h"
 #include "support/scripted_seam.h"
 
 #include <QApplication>

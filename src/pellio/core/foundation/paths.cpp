@@ -1,0 +1,88 @@
+#include "pellio/core/foundation/paths.h"
+
+#include "pellio/core/foundation/constants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <stdexcept>
+
+namespace pellio {
+
+QString app_data_dir()
+{
+    // An empty LOCALAPPDATA is used as it is: the folder lands in the working directory.
+    const QString base = qEnvironmentVariableIsSet("LOCALAPPDATA")
+                             ? qEnvironmentVariable("LOCALAPPDATA")
+                             : QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Local"));
+    const QString dir = base.isEmpty() ? APP_SLUG : QDir(base).filePath(APP_SLUG);
+    if (!QDir().mkpath(dir)) {
+        throw std::runtime_error("Cannot create the data folder " + QDir::toNativeSeparators(dir).toStdString());
+    }
+    return dir;
+}
+
+Settings load_app_settings(const QString& data_dir)
+{
+    QFile file(QDir(data_dir).filePath(SETTINGS_NAME));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return Settings::object();
+    }
+    const QByteArray bytes = file.readAll();
+    // The parser would skip a byte-order mark silently; the file format has none.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        return Settings::object();
+    }
+    try {
+        Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd());
+        return parsed.is_object() ? parsed : Settings::object();
+    } catch (const std::exception&) {
+        return Settings::object();
+    }
+}
+
+std::string format_settings(const Settings& settings)
+{
+    return settings.dump(2, ' ', false, Settings::error_handler_t::strict);
+}
+
+void save_app_settings(const QString& data_dir, const Settings& settings)
+{
+    try {
+        const std::string text = format_settings(settings);
+        const QString final_path = QDir(data_dir).filePath(SETTINGS_NAME);
+        const QString tmp_path = final_path + QStringLiteral(".tmp");
+        QFile tmp(tmp_path);
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return;
+        }
+        const auto size = static_cast<qint64>(text.size());
+        if (tmp.write(text.data(), size) != size || !tmp.flush()) {
+            tmp.close();
+            return;
+        }
+        tmp.close();
+        // std::filesystem::rename replaces the target in one step on every platform we ship to.
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(tmp_path.toStdU16String()),
+                                std::filesystem::path(final_path.toStdU16String()), ec);
+    } catch (const std::exception&) {
+        // Saving the settings is best effort by design.
+    }
+}
+
+QString resource_path(const QString& rel_name)
+{
+    // Installed form: a "resources" folder beside the executable. Otherwise the source tree's.
+    if (QCoreApplication::instance() != nullptr) {
+        const QDir packaged(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources")));
+        if (packaged.exists()) {
+            return packaged.filePath(rel_name);
+        }
+    }
+    return QDir(QStringLiteral(PELLIO_SOURCE_RESOURCES)).filePath(rel_name);
+}
+
+}  // namespace pellio

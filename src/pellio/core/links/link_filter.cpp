@@ -1,0 +1,78 @@
+#include "pellio/core/links/link_filter.h"
+
+#include "pellio/core/links/text_fold.h"
+
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+
+namespace pellio {
+
+QStringList category_filter_choices(const std::vector<CategoryRow>& categories)
+{
+    QStringList choices{QStringLiteral("All"), QStringLiteral("Uncategorized")};
+    QSet<QString> seen(choices.begin(), choices.end());
+    for (const CategoryRow& c : categories) {
+        if (!seen.contains(c.name)) {
+            seen.insert(c.name);
+            choices.append(c.name);
+        }
+    }
+    return choices;
+}
+
+void filter_by_category(std::vector<LinkRow>& rows, const QString& choice)
+{
+    if (choice.isEmpty() || choice == QLatin1StringView("All")) {
+        return;
+    }
+    if (choice == QLatin1StringView("Uncategorized")) {
+        std::erase_if(rows, [](const LinkRow& r) { return r.category_name.has_value(); });
+        return;
+    }
+    std::erase_if(rows,
+                  [&choice](const LinkRow& r) { return r.category_name.value_or(QString()) != choice; });
+}
+
+void search_links(std::vector<LinkRow>& rows, const QString& text)
+{
+    const QString query = text.trimmed();
+    if (query.isEmpty()) {
+        return;
+    }
+    const QString needle = fold_case(query);
+    std::erase_if(rows, [&needle](const LinkRow& r) {
+        return !fold_case(r.title).contains(needle) && !fold_case(r.url).contains(needle);
+    });
+}
+
+void sort_by_category(std::vector<LinkRow>& rows)
+{
+    struct Key {
+        QString category;
+        QString title;
+    };
+    // Lower-case every row once, then sort indexes by the keys.
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (const LinkRow& r : rows) {
+        keys.push_back({lower_full(r.category_name.value_or(QString())), lower_full(r.title)});
+    }
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+        const int c = compare_code_points(keys[a].category, keys[b].category);
+        if (c != 0) {
+            return c < 0;
+        }
+        return compare_code_points(keys[a].title, keys[b].title) < 0;
+    });
+    std::vector<LinkRow> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(std::move(rows[i]));
+    }
+    rows = std::move(sorted);
+}
+
+}  // namespace pellio

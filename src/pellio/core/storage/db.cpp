@@ -1,0 +1,470 @@
+#include "pellio/core/storage/db.h"
+
+#include "pellio/core/foundation/errors.h"
+#include "pellio/core/notes/note_colors.h"
+#include "pellio/core/foundation/utils.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <string>
+
+namespace pellio {
+
+namespace {
+
+// Long enough to ride out a brief lock by another program (a backup tool, a second instance).
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
+const char* const CREATE_CATEGORIES =
+    "CREATE TABLE IF NOT EXISTS categories ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "name TEXT UNIQUE NOT NULL, "
+    "created_at TEXT NOT NULL);";
+
+const char* const CREATE_LINKS =
+    "CREATE TABLE IF NOT EXISTS links ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "title TEXT NOT NULL, "
+    "url TEXT NOT NULL, "
+    "category_id INTEGER NULL, "
+    "image_path TEXT NULL, "
+    "created_at TEXT NOT NULL, "
+    "FOREIGN KEY(category_id) REFERENCES categories(id) ON DELETE SET NULL);";
+
+const char* const CREATE_NOTES =
+    "CREATE TABLE IF NOT EXISTS notes ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "content TEXT NOT NULL, "
+    "color TEXT NOT NULL, "
+    "pinned INTEGER NOT NULL DEFAULT 0, "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL);";
+
+const char* const POSITION_DDL = "INTEGER NOT NULL DEFAULT 40";
+
+const char* const LINK_SELECT =
+    "SELECT l.id, l.title, l.url, l.image_path, l.created_at, c.name AS category_name "
+    "FROM links l LEFT JOIN categories c ON c.id = l.category_id ORDER BY l.id DESC;";
+
+const char* const LINK_GET =
+    "SELECT l.id, l.title, l.url, l.category_id, l.image_path, l.created_at, c.name AS category_name "
+    "FROM links l LEFT JOIN categories c ON c.id = l.category_id WHERE l.id=?;";
+
+bool is_constraint(const SQLite::Exception& e)
+{
+    return (e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT ||
+           (e.getExtendedErrorCode() & 0xff) == SQLITE_CONSTRAINT;
+}
+
+// Runs a write as one transaction: on any failure the transaction rolls back, so the data stays as it
+// was and the connection stays usable. Constraint violations become IntegrityError.
+template <typename F>
+void write_tx(SQLite::Database& conn, F&& body,
+              SQLite::TransactionBehavior behavior = SQLite::TransactionBehavior::DEFERRED)
+{
+    try {
+        SQLite::Transaction tx(conn, behavior);
+        body();
+        tx.commit();
+    } catch (const SQLite::Exception& e) {
+        if (is_constraint(e)) {
+            throw IntegrityError(e.what());
+        }
+        throw;
+    }
+}
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+void bind_text(SQLite::Statement& st, int index, const QString& value)
+{
+    st.bind(index, utf8(value));
+}
+
+void bind_opt_text(SQLite::Statement& st, int index, const std::optional<QString>& value)
+{
+    if (value) {
+        st.bind(index, utf8(*value));
+    } else {
+        st.bind(index);
+    }
+}
+
+void bind_opt_id(SQLite::Statement& st, int index, std::optional<qint64> value)
+{
+    if (value) {
+        st.bind(index, static_cast<int64_t>(*value));
+    } else {
+        st.bind(index);
+    }
+}
+
+// A read-only query on the connection's own handle. The lists read tens of thousands of values, and
+// SQLiteCpp hands each one out through a Column object that costs more than the reading itself.
+class Query {
+public:
+    Query(SQLite::Database& db, const char* sql) : _db(db.getHandle())
+    {
+        const int rc = sqlite3_prepare_v2(_db, sql, -1, &_st, nullptr);
+        if (rc != SQLITE_OK) {
+            throw SQLite::Exception(_db, rc);
+        }
+    }
+    ~Query() { sqlite3_finalize(_st); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    sqlite3_stmt* handle() const { return _st; }
+
+    // True while there is a row; SQLite's error otherwise.
+    bool step()
+    {
+        const int rc = sqlite3_step(_st);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        throw SQLite::Exception(_db, rc);
+    }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _st = nullptr;
+};
+
+QString text_of(sqlite3_stmt* st, int col)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return QString::fromUtf8(text, sqlite3_column_bytes(st, col));
+}
+
+std::optional<QString> opt_text_of(sqlite3_stmt* st, int col)
+{
+    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return text_of(st, col);
+}
+
+QString normalized_color(const std::optional<QString>& color)
+{
+    return QString::fromLatin1(note_color(color.value_or(QString())).name);
+}
+
+// Trimmed title and completed URL, or InvalidValueError (the title is checked first).
+std::pair<QString, QString> validated_link(const std::optional<QString>& title,
+                                           const std::optional<QString>& url)
+{
+    QString clean_title = title.value_or(QString()).trimmed();
+    QString clean_url = ensure_url(url);
+    if (clean_title.isEmpty()) {
+        throw InvalidValueError("Title is required.");
+    }
+    if (clean_url.isEmpty()) {
+        throw InvalidValueError("URL is required.");
+    }
+    return {clean_title, clean_url};
+}
+
+}  // namespace
+
+Database::Database(const QString& path) : db_path(path)
+{
+    conn = std::make_unique<SQLite::Database>(utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                              BUSY_TIMEOUT_MS);
+    sqlite3_extended_result_codes(conn->getHandle(), 1);
+
+    // Look at the file before anything may write to it: a file that is not a database, or a damaged
+    // one, must fail here and stay exactly as it is (switching to WAL would rewrite its header, and
+    // preparing the schema would write into damaged pages).
+    {
+        SQLite::Statement check(*conn, "PRAGMA quick_check;");
+        if (check.executeStep()) {
+            const std::string verdict = check.getColumn(0).getString();
+            if (verdict != "ok") {
+                throw SQLite::Exception("database disk image is malformed: " + verdict, SQLITE_CORRUPT);
+            }
+        }
+    }
+
+    // WAL with full sync: every commit is durable, at a fraction of the rollback journal's cost.
+    {
+        SQLite::Statement mode(*conn, "PRAGMA journal_mode=WAL;");
+        mode.executeStep();
+    }
+    conn->exec("PRAGMA synchronous=FULL;");
+    conn->exec("PRAGMA foreign_keys = ON;");
+    _init_schema();
+}
+
+Database::~Database() = default;
+
+SQLite::Database& Database::_conn()
+{
+    if (!conn) {
+        throw std::runtime_error("The database connection is closed.");
+    }
+    return *conn;
+}
+
+void Database::_init_schema()
+{
+    // One transaction, so that an interrupted first start leaves either the old file or the full schema.
+    write_tx(
+        *conn,
+        [this] {
+            conn->exec(CREATE_CATEGORIES);
+            conn->exec(CREATE_LINKS);
+            conn->exec(CREATE_NOTES);
+            _ensure_column("notes", "pos_x", POSITION_DDL);
+            _ensure_column("notes", "pos_y", POSITION_DDL);
+            SQLite::Statement general(*conn,
+                                      "INSERT OR IGNORE INTO categories(name, created_at) VALUES (?, ?);");
+            general.bind(1, "General");
+            bind_text(general, 2, now_iso());
+            general.exec();
+        },
+        SQLite::TransactionBehavior::IMMEDIATE);
+}
+
+// Additive only. `table`, `column` and `ddl_fragment` are constants of this unit, never user input,
+// which is why they may be part of the SQL text.
+void Database::_ensure_column(const char* table, const char* column, const char* ddl_fragment)
+{
+    SQLite::Database& db = _conn();
+    SQLite::Statement info(db, std::string("PRAGMA table_info(") + table + ");");
+    while (info.executeStep()) {
+        if (info.getColumn("name").getString() == column) {
+            return;
+        }
+    }
+    db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + ddl_fragment + ";");
+}
+
+std::vector<CategoryRow> Database::list_categories()
+{
+    Query st(_conn(), "SELECT id, name FROM categories ORDER BY LOWER(name);");
+    sqlite3_stmt* h = st.handle();
+    std::vector<CategoryRow> rows;
+    while (st.step()) {
+        rows.push_back(CategoryRow{sqlite3_column_int64(h, 0), text_of(h, 1)});
+    }
+    return rows;
+}
+
+void Database::add_category(const std::optional<QString>& name)
+{
+    const QString clean = name.value_or(QString()).trimmed();
+    if (clean.isEmpty()) {
+        throw InvalidValueError("Category name cannot be empty.");
+    }
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "INSERT INTO categories(name, created_at) VALUES (?, ?);");
+        bind_text(st, 1, clean);
+        bind_text(st, 2, now_iso());
+        st.exec();
+    });
+}
+
+void Database::delete_category(qint64 category_id)
+{
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "DELETE FROM categories WHERE id=?;");
+        st.bind(1, static_cast<int64_t>(category_id));
+        st.exec();
+    });
+}
+
+void Database::add_link(const std::optional<QString>& title, const std::optional<QString>& url,
+                        std::optional<qint64> category_id, const std::optional<QString>& image_path)
+{
+    const auto [clean_title, clean_url] = validated_link(title, url);
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(
+            db, "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
+        bind_text(st, 1, clean_title);
+        bind_text(st, 2, clean_url);
+        bind_opt_id(st, 3, category_id);
+        bind_opt_text(st, 4, image_path);
+        bind_text(st, 5, now_iso());
+        st.exec();
+    });
+}
+
+std::vector<LinkRow> Database::list_links()
+{
+    Query st(_conn(), LINK_SELECT);
+    sqlite3_stmt* h = st.handle();
+    std::vector<LinkRow> rows;
+    while (st.step()) {
+        LinkRow& row = rows.emplace_back();
+        row.id = sqlite3_column_int64(h, 0);
+        row.title = text_of(h, 1);
+        row.url = text_of(h, 2);
+        row.image_path = opt_text_of(h, 3);
+        row.created_at = text_of(h, 4);
+        row.category_name = opt_text_of(h, 5);
+    }
+    return rows;
+}
+
+void Database::delete_link(qint64 link_id)
+{
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "DELETE FROM links WHERE id=?;");
+        st.bind(1, static_cast<int64_t>(link_id));
+        st.exec();
+    });
+}
+
+std::optional<LinkRowWithCategoryId> Database::get_link(qint64 link_id)
+{
+    Query st(_conn(), LINK_GET);
+    sqlite3_stmt* h = st.handle();
+    sqlite3_bind_int64(h, 1, link_id);
+    if (!st.step()) {
+        return std::nullopt;
+    }
+    LinkRowWithCategoryId row;
+    row.id = sqlite3_column_int64(h, 0);
+    row.title = text_of(h, 1);
+    row.url = text_of(h, 2);
+    if (sqlite3_column_type(h, 3) != SQLITE_NULL) {
+        row.category_id = sqlite3_column_int64(h, 3);
+    }
+    row.image_path = opt_text_of(h, 4);
+    row.created_at = text_of(h, 5);
+    row.category_name = opt_text_of(h, 6);
+    return row;
+}
+
+void Database::update_link(qint64 link_id, const std::optional<QString>& title,
+                           const std::optional<QString>& url, std::optional<qint64> category_id,
+                           const std::optional<QString>& image_path)
+{
+    const auto [clean_title, clean_url] = validated_link(title, url);
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "UPDATE links SET title=?, url=?, category_id=?, image_path=? WHERE id=?;");
+        bind_text(st, 1, clean_title);
+        bind_text(st, 2, clean_url);
+        bind_opt_id(st, 3, category_id);
+        bind_opt_text(st, 4, image_path);
+        st.bind(5, static_cast<int64_t>(link_id));
+        st.exec();
+    });
+}
+
+qint64 Database::add_note(const std::optional<QString>& content, const std::optional<QString>& color)
+{
+    const QString clean_content = content.value_or(QString());
+    const QString clean_color = normalized_color(color);
+    SQLite::Database& db = _conn();
+    qint64 new_id = 0;
+    // Immediate: the count and the insert see the same table, and a lock wait cannot deadlock midway.
+    write_tx(
+        db,
+        [&] {
+            qint64 n = 0;
+            try {
+                SQLite::Statement count(db, "SELECT COUNT(*) AS c FROM notes;");
+                if (count.executeStep()) {
+                    n = count.getColumn("c").getInt64();
+                }
+            } catch (const std::exception&) {
+                n = 0;  // the position is a nicety; the insert reports its own failures
+            }
+            const qint64 pos_x = 40 + (n % 5) * 170;
+            const qint64 pos_y = 40 + ((n / 5) % 4) * 140;
+            const QString now = now_iso();
+            SQLite::Statement st(
+                db,
+                "INSERT INTO notes(content, color, pinned, pos_x, pos_y, created_at, updated_at) "
+                "VALUES (?, ?, 0, ?, ?, ?, ?);");
+            bind_text(st, 1, clean_content);
+            bind_text(st, 2, clean_color);
+            st.bind(3, static_cast<int64_t>(pos_x));
+            st.bind(4, static_cast<int64_t>(pos_y));
+            bind_text(st, 5, now);
+            bind_text(st, 6, now);
+            st.exec();
+            new_id = db.getLastInsertRowid();
+        },
+        SQLite::TransactionBehavior::IMMEDIATE);
+    return new_id;
+}
+
+void Database::update_note(qint64 note_id, const std::optional<QString>& content,
+                           const std::optional<QString>& color, bool pinned)
+{
+    const QString clean_content = content.value_or(QString());
+    const QString clean_color = normalized_color(color);
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "UPDATE notes SET content=?, color=?, pinned=?, updated_at=? WHERE id=?;");
+        bind_text(st, 1, clean_content);
+        bind_text(st, 2, clean_color);
+        st.bind(3, pinned ? 1 : 0);
+        bind_text(st, 4, now_iso());
+        st.bind(5, static_cast<int64_t>(note_id));
+        st.exec();
+    });
+}
+
+void Database::delete_note(qint64 note_id)
+{
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "DELETE FROM notes WHERE id=?;");
+        st.bind(1, static_cast<int64_t>(note_id));
+        st.exec();
+    });
+}
+
+std::vector<NoteRow> Database::list_notes()
+{
+    Query st(_conn(),
+             "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes "
+             "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;");
+    sqlite3_stmt* h = st.handle();
+    std::vector<NoteRow> rows;
+    while (st.step()) {
+        NoteRow& row = rows.emplace_back();
+        row.id = sqlite3_column_int64(h, 0);
+        row.content = text_of(h, 1);
+        row.color = text_of(h, 2);
+        row.pinned = sqlite3_column_int(h, 3);
+        row.pos_x = sqlite3_column_int(h, 4);
+        row.pos_y = sqlite3_column_int(h, 5);
+        row.created_at = text_of(h, 6);
+        row.updated_at = text_of(h, 7);
+    }
+    return rows;
+}
+
+void Database::update_note_position(qint64 note_id, int pos_x, int pos_y)
+{
+    SQLite::Database& db = _conn();
+    write_tx(db, [&] {
+        SQLite::Statement st(db, "UPDATE notes SET pos_x=?, pos_y=?, updated_at=? WHERE id=?;");
+        st.bind(1, pos_x);
+        st.bind(2, pos_y);
+        bind_text(st, 3, now_iso());
+        st.bind(4, static_cast<int64_t>(note_id));
+        st.exec();
+    });
+}
+
+}  // namespace pellio

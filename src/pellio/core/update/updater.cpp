@@ -1,0 +1,360 @@
+#include "pellio/core/update/updater.h"
+
+#include "pellio/core/foundation/errors.h"
+#include "pellio/core/net/http.h"
+#include "pellio/core/foundation/utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <cmath>
+#include <limits>
+
+namespace pellio {
+
+// Unicode digits count too, as a server may send them; each is read by its digit value.
+const QRegularExpression _VERSION_RE(QStringLiteral("(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"),
+                                     QRegularExpression::UseUnicodePropertiesOption);
+
+namespace {
+
+const QByteArray USER_AGENT = QByteArrayLiteral("VORNA-Pellio-Updater");
+const QString UPDATES_FOLDER = QStringLiteral("vorna_pellio_updates");
+constexpr qint64 MAX_CHECK_ANSWER_BYTES = 1048576;
+constexpr qint64 DOWNLOAD_CHUNK_BYTES = 262144;
+
+// A digit run as a number; one too long for 64 bits saturates, so it still compares as huge.
+quint64 digits_value(const QString& run)
+{
+    quint64 value = 0;
+    for (const QChar c : run) {
+        const auto d = static_cast<quint64>(c.digitValue());
+        if (value > (std::numeric_limits<quint64>::max() - d) / 10) {
+            return std::numeric_limits<quint64>::max();
+        }
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+// Python-like truthiness: null, false, zero and empty containers are empty.
+bool is_empty_value(const nlohmann::ordered_json& v)
+{
+    switch (v.type()) {
+    case nlohmann::json::value_t::null:
+        return true;
+    case nlohmann::json::value_t::boolean:
+        return !v.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+        return v.get<double>() == 0.0;
+    case nlohmann::json::value_t::string:
+        return v.get_ref<const std::string&>().empty();  // json::empty() is false for every string
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object:
+        return v.empty();
+    default:
+        return true;
+    }
+}
+
+QString json_to_text(const nlohmann::ordered_json& v)
+{
+    if (v.is_string()) {
+        return QString::fromStdString(v.get<std::string>());
+    }
+    if (v.is_boolean()) {
+        return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return QString::fromStdString(v.dump());
+}
+
+// The first member of `keys` that is present and not empty.
+const nlohmann::ordered_json* first_present(const nlohmann::ordered_json& object,
+                                            std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const auto it = object.find(key);
+        if (it != object.end() && !is_empty_value(*it)) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<qint64> to_whole_number(const nlohmann::ordered_json& v)
+{
+    if (v.is_number_integer() || v.is_boolean()) {
+        if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max())) {
+            return std::nullopt;
+        }
+        return v.get<qint64>();
+    }
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) {
+            return std::nullopt;
+        }
+        return static_cast<qint64>(d);
+    }
+    if (v.is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok, 10);
+        if (ok) {
+            return n;
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_local_host(QString host)
+{
+    host = host.toLower();
+    return host == QLatin1StringView("localhost") || host == QLatin1StringView("127.0.0.1");
+}
+
+// The host of a URL by the generic split: no user info, no port, no IPv6 brackets.
+QString split_host(const QString& url)
+{
+    QString host = split_url(url).netloc;
+    host = host.mid(host.lastIndexOf(u'@') + 1);
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        return close < 0 ? host.mid(1) : host.mid(1, close - 1);
+    }
+    const qsizetype colon = host.indexOf(u':');
+    return colon < 0 ? host : host.left(colon);
+}
+
+// GET with the updater's header and per-wait time-out. Every redirect hop must obey the HTTPS rule,
+// not only the URL we started from; a refused hop fails like a refused URL.
+HttpResponse fetch(const QString& url, HttpOptions options, int timeout_s, const char* https_message,
+                   QIODevice* sink = nullptr)
+{
+    options.headers.append({QByteArrayLiteral("User-Agent"), USER_AGENT});
+    options.timeout_ms = timeout_s * 1000;
+    bool refused = false;
+    options.on_redirect = [&refused, https_message](const QUrl&, const QUrl& to) {
+        refused = true;
+        _require_https(to.toString(QUrl::FullyEncoded), https_message);
+        refused = false;
+    };
+    try {
+        return sink ? http_download(url, options, *sink, DOWNLOAD_CHUNK_BYTES) : http_get(url, options);
+    } catch (const HttpError&) {
+        if (refused) {
+            throw InvalidValueError(https_message);
+        }
+        throw;
+    }
+}
+
+QString clean_name_part(QString text)
+{
+    static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9._-]+"));
+    return text.replace(outside, QStringLiteral("_"));
+}
+
+}  // namespace
+
+VersionTriple _normalize_version(const std::optional<QString>& v)
+{
+    QString text = v.value_or(QString()).trimmed().toLower();
+    if (text.startsWith(u'v')) {
+        text.remove(0, 1);
+    }
+    const QRegularExpressionMatch m = _VERSION_RE.match(text);
+    if (!m.hasMatch()) {
+        return {0, 0, 0};
+    }
+    return {digits_value(m.captured(1)), digits_value(m.captured(2)), digits_value(m.captured(3))};
+}
+
+bool is_newer_version(const QString& latest, const QString& current)
+{
+    return _normalize_version(latest) > _normalize_version(current);
+}
+
+std::pair<std::optional<nlohmann::ordered_json>, QString> _json_or_text(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
+    QString text = decoder.decode(body);
+    text.remove(QChar(u'\0'));
+    text = text.trimmed();
+    auto parsed = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        return {std::move(parsed), text};
+    }
+    return {std::nullopt, text};
+}
+
+UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>& object, const QString& text)
+{
+    if (!object) {
+        if (text.isEmpty()) {
+            throw InvalidValueError("Update API returned empty response");
+        }
+        return {text, UPDATE_DOWNLOAD_URL, std::nullopt, std::nullopt};
+    }
+    UpdateInfo info;
+    // Chosen before trimming: a "version" of spaces wins over "tag" and then counts as missing.
+    if (const auto* version = first_present(*object, {"version", "tag", "latest"})) {
+        info.latest_version = json_to_text(*version).trimmed();
+    }
+    if (info.latest_version.isEmpty()) {
+        throw InvalidValueError("Update API did not include a version");
+    }
+    const auto* url = first_present(*object, {"download_url", "url"});
+    info.download_url = url ? json_to_text(*url).trimmed() : UPDATE_DOWNLOAD_URL.trimmed();
+
+    const auto sha = object->find("sha256");
+    if (sha != object->end() && !sha->is_null()) {
+        const QString digest = json_to_text(*sha).trimmed().toLower();
+        if (_is_sha256_hex(digest)) {
+            info.sha256 = digest;
+        }
+    }
+    const auto size = object->find("size_bytes");
+    if (size != object->end() && !size->is_null()) {
+        info.size_bytes = to_whole_number(*size);
+    }
+    return info;
+}
+
+bool _is_sha256_hex(const QString& text)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
+    return re.match(text).hasMatch();
+}
+
+void _require_https(const QString& url, const char* message)
+{
+    if (split_url(url).scheme.toLower() == QLatin1StringView("https")) {
+        return;
+    }
+    // Both readings of the host must be local, so no parser quirk can smuggle another host past us.
+    if (!is_local_host(split_host(url)) || !is_local_host(QUrl(url).host())) {
+        throw InvalidValueError(message);
+    }
+}
+
+std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(const QString& url, int timeout_s)
+{
+    // One byte past the limit is kept, so an answer over it is told apart from one exactly at it.
+    HttpOptions options;
+    options.max_body_bytes = MAX_CHECK_ANSWER_BYTES + 1;
+    options.truncate_at_cap = true;
+    const HttpResponse response = fetch(url, options, timeout_s, "Update check URL must be https");
+    if (response.body.size() > MAX_CHECK_ANSWER_BYTES) {
+        throw InvalidValueError("Update API response is larger than 1 MiB");
+    }
+    return _json_or_text(response.body);
+}
+
+UpdateInfo check_for_updates(const QString& check_url)
+{
+    const QString url = normalize_http_url(check_url);
+    _require_https(url, "Update check URL must be https");
+    const auto [object, text] = _http_get_json_or_text(url, 8);
+    return _update_info_from_answer(object, text);
+}
+
+QString _installer_file_name(const QByteArray& content_type, const QByteArray& content_disposition)
+{
+    static const QRegularExpression encoded(QStringLiteral("filename\\*=UTF-8''([^;]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(QStringLiteral("filename=\"?([^\";]+)\"?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // Header bytes are read as Latin-1, as HTTP defines them.
+    const QString disposition = QString::fromLatin1(content_disposition);
+    QString file_name;
+    if (const auto m = encoded.match(disposition); m.hasMatch()) {
+        file_name = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+    }
+    if (file_name.isEmpty()) {
+        if (const auto m = plain.match(disposition); m.hasMatch()) {
+            file_name = m.captured(1);
+        }
+    }
+
+    QString ext;
+    if (file_name.contains(u'.')) {
+        ext = file_name.mid(file_name.lastIndexOf(u'.'));
+    } else if (QString::fromLatin1(content_type).toLower().contains(QLatin1StringView("msi"))) {
+        ext = QStringLiteral(".msi");
+    } else {
+        ext = QStringLiteral(".exe");
+    }
+
+    QString name = clean_name_part(file_name.isEmpty() ? QStringLiteral("PellioSetup") + ext : file_name);
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && (name.at(begin) == u'.' || name.at(begin) == u'_')) {
+        ++begin;
+    }
+    while (end > begin && (name.at(end - 1) == u'.' || name.at(end - 1) == u'_')) {
+        --end;
+    }
+    name = name.mid(begin, end - begin);
+    ext = clean_name_part(ext);
+    if (!name.toLower().endsWith(ext.toLower())) {
+        name += ext;
+    }
+    return name;
+}
+
+QString _updates_dir()
+{
+    const QString dir = QDir(QDir::tempPath()).filePath(UPDATES_FOLDER);
+    if (!QDir().mkpath(dir)) {
+        throw std::runtime_error(("Cannot create the folder " + QDir::toNativeSeparators(dir)).toStdString());
+    }
+    return dir;
+}
+
+QString download_update(const QString& download_url, int timeout_s)
+{
+    const QString url = normalize_http_url(download_url);
+    _require_https(url, "Download URL must be https");
+    const QDir dir(_updates_dir());
+
+    // The name comes from the answer's headers, so the body goes to a temporary file first; the
+    // installer's own name only ever holds a complete transfer. A broken one takes its file along.
+    QTemporaryFile part(dir.filePath(QStringLiteral("download-XXXXXX.part")));
+    if (!part.open()) {
+        throw std::runtime_error(("Cannot write to " + QDir::toNativeSeparators(dir.path()) + ": " +
+                                  part.errorString())
+                                     .toStdString());
+    }
+    const HttpResponse response = fetch(url, HttpOptions(), timeout_s, "Download URL must be https", &part);
+    if (!part.flush() || part.error() != QFileDevice::NoError) {
+        throw std::runtime_error(("Cannot write the installer: " + part.errorString()).toStdString());
+    }
+    // A body cut short on a connection without framing errors can still end "cleanly".
+    bool has_length = false;
+    const qint64 length = response.header("Content-Length").trimmed().toLongLong(&has_length);
+    const QByteArray encoding = response.header("Content-Encoding").trimmed().toLower();
+    if (has_length && (encoding.isEmpty() || encoding == "identity") && part.size() != length) {
+        throw HttpError("Download incomplete: received " + std::to_string(part.size()) + " of " +
+                        std::to_string(length) + " bytes");
+    }
+
+    const QString target = dir.filePath(
+        _installer_file_name(response.header("Content-Type"), response.header("Content-Disposition")));
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        throw std::runtime_error(("Cannot replace " + QDir::toNativeSeparators(target)).toStdString());
+    }
+    if (!part.rename(target)) {
+        throw std::runtime_error(("Cannot save the installer as " + QDir::toNativeSeparators(target) + ": " +
+                                  part.errorString())
+                                     .toStdString());
+    }
+    part.setAutoRemove(false);
+    return QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+}
+
+}  // namespace pellio

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pellio/core/foundation/constants.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+namespace pellio {
+
+// The result of an update check.
+struct UpdateInfo {
+    QString latest_version;             // never empty, surrounding white space removed
+    QString download_url;
+    std::optional<QString> sha256;      // 64 lower-case hex digits, only when the server gave a good one
+    std::optional<qint64> size_bytes;   // as the server gave it; informational
+};
+
+// (major, minor, patch); compared element by element.
+using VersionTriple = std::array<quint64, 3>;
+
+// "(\d+)(?:\.(\d+))?(?:\.(\d+))?"
+extern const QRegularExpression _VERSION_RE;
+
+// "v1.0.4", "V1.0.4" and "1.0.4" all give (1, 0, 4); missing parts count as 0, no digits as (0, 0, 0).
+VersionTriple _normalize_version(const std::optional<QString>& v);
+bool is_newer_version(const QString& latest, const QString& current = APP_VERSION);
+
+// Body bytes as UTF-8 (invalid bytes dropped), trimmed, and the JSON object they hold if they hold one.
+std::pair<std::optional<nlohmann::ordered_json>, QString> _json_or_text(const QByteArray& body);
+
+// The check answer turned into an UpdateInfo; InvalidValueError when it names no version.
+UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>& object, const QString& text);
+
+// Exactly 64 lower-case hexadecimal digits.
+bool _is_sha256_hex(const QString& text);
+
+// Plain HTTP is allowed to this machine only ("localhost", "127.0.0.1"); InvalidValueError(message)
+// otherwise.
+void _require_https(const QString& url, const char* message);
+
+// GET with the updater's User-Agent; the answer is read up to 1 MiB, a larger one is an
+// InvalidValueError. Redirect hops obey the same HTTPS rule as the check URL. Network errors pass
+// through as HttpError.
+std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(const QString& url,
+                                                                                 int timeout_s = 8);
+
+UpdateInfo check_for_updates(const QString& check_url = UPDATE_CHECK_URL);
+
+// The installer's file name chosen from the response headers: letters, digits, ".", "_" and "-"
+// only, never a folder part, always ending in its extension.
+QString _installer_file_name(const QByteArray& content_type, const QByteArray& content_disposition);
+
+// The folder that holds the downloaded installer and the script; created when missing.
+QString _updates_dir();
+
+// Streams the installer into the update folder and returns its full path. A transfer that breaks
+// off throws; the partial file stays but is never handed back.
+QString download_update(const QString& download_url = UPDATE_DOWNLOAD_URL, int timeout_s = 30);
+
+QString _sha256_file(const QString& path);
+void verify_installer_sha256(const QString& installer_path, const std::optional<QString>& expected_sha256);
+
+// The path that starts the application again.
+QString _current_app_path();
+
+// The exact bytes of "run_update.bat" for these two paths.
+QByteArray _update_script(const QString& installer_path, const QString& app_path);
+
+// Writes "run_update.bat" and starts it detached through cmd.exe.
+void launch_installer_and_restart(const QString& installer_path);
+
+}  // namespace pellio

@@ -1,0 +1,182 @@
+#include "pellio/ui/dialogs/category_dialog.h"
+
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/core/foundation/errors.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/seam.h"
+#include "pellio/ui/style/theme.h"
+#include "pellio/ui/style/widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace pellio {
+
+namespace {
+
+QBoxLayout* padded(QBoxLayout* parent, int left, int top, int right, int bottom, int stretch = 0)
+{
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(0);
+    parent->addLayout(box, stretch);
+    return box;
+}
+
+QString error_text(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void()> on_changed)
+    : QDialog(parent), db(db), on_changed(std::move(on_changed))
+{
+    setObjectName(QStringLiteral("category_dialog"));
+    prepare_dialog(this, t(QStringLiteral("manage_categories")), 520, 380);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    padded(outer, 0, 18, 0, 8)->addWidget(dialog_heading(this, t(QStringLiteral("manage_categories_title"))));
+
+    RoundedFrame* panel = dialog_panel(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    padded(outer, 18, 12, 18, 12, 1)->addWidget(panel);
+    auto* inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+
+    padded(inner, 16, 16, 16, 6)->addWidget(field_caption(panel, QStringLiteral("Existing Categories")), 0,
+                                            Qt::AlignLeft);
+
+    auto* list_frame = new RoundedFrame(panel, THEME.color("panel2"), 12, THEME.color("card_border"), 1);
+    padded(inner, 16, 0, 16, 0, 1)->addWidget(list_frame);
+    auto* list_layout = new QVBoxLayout(list_frame);
+    list_layout->setContentsMargins(8, 8, 8, 8);
+    listbox = new QListWidget(list_frame);
+    listbox->setObjectName(QStringLiteral("listbox"));
+    listbox->setAccessibleName(QStringLiteral("Existing Categories"));
+    listbox->setFont(ui_font(13));
+    listbox->setSelectionMode(QAbstractItemView::SingleSelection);
+    listbox->setFrameShape(QFrame::NoFrame);
+    listbox->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; border: none; outline: 0; }"
+                                          "QListWidget::item:selected { background: %3; color: %2; }")
+                               .arg(THEME["panel2"], THEME["text"],
+                                    THEME.get(QStringLiteral("selected"), QStringLiteral("#1E2E66"))));
+    list_layout->addWidget(listbox);
+
+    auto* add_row = new QHBoxLayout;
+    add_row->setContentsMargins(16, 12, 16, 0);
+    add_row->setSpacing(0);
+    e_new = styled_entry(panel, QStringLiteral("New category name..."), QStringLiteral("New category name"));
+    e_new->setObjectName(QStringLiteral("e_new"));
+    add_row->addWidget(e_new, 1);
+    add_row->addSpacing(10);
+    auto* btn_add = new NeonButton(panel, QStringLiteral("Add"));
+    btn_add->setObjectName(QStringLiteral("btn_add"));
+    btn_add->setFixedWidth(110);
+    connect(btn_add, &QAbstractButton::clicked, this, [this] { add_cat(); });
+    add_row->addWidget(btn_add);
+    add_row->addSpacing(10);
+    auto* btn_delete = new DangerButton(panel, QStringLiteral("Delete Selected"));
+    btn_delete->setObjectName(QStringLiteral("btn_delete_selected"));
+    btn_delete->setFixedWidth(150);
+    connect(btn_delete, &QAbstractButton::clicked, this, [this] { delete_selected(); });
+    add_row->addWidget(btn_delete);
+    inner->addLayout(add_row);
+    // Keeps the add row off the panel's rounded bottom edge.
+    inner->addSpacing(12);
+
+    refresh();
+    show();
+    e_new->setFocus();
+}
+
+void CategoryDialog::refresh()
+{
+    listbox->clear();
+    rows = db->list_categories();
+    for (const CategoryRow& row : rows) {
+        listbox->addItem(row.name);
+    }
+}
+
+void CategoryDialog::add_cat()
+{
+    const QString name = e_new->text().trimmed();
+    try {
+        db->add_category(name);
+        e_new->clear();
+        refresh();
+        if (on_changed) {
+            on_changed();
+        }
+    } catch (const IntegrityError&) {
+        seam().show_error(this, QStringLiteral("Error"), QStringLiteral("This category already exists."));
+    } catch (const std::exception& e) {
+        seam().show_error(this, QStringLiteral("Error"), error_text(e));
+    }
+}
+
+void CategoryDialog::delete_selected()
+{
+    const QModelIndexList selected = listbox->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return;
+    }
+    int line = selected.first().row();
+    for (const QModelIndex& index : selected) {
+        line = std::min(line, index.row());
+    }
+    if (line < 0 || static_cast<std::size_t>(line) >= rows.size()) {
+        return;
+    }
+    const CategoryRow row = rows[static_cast<std::size_t>(line)];
+    if (row.name.toLower() == QLatin1StringView("general")) {
+        seam().show_warning(this, QStringLiteral("Not allowed"),
+                            QStringLiteral("The default category 'General' cannot be deleted."));
+        return;
+    }
+    const QString question = QStringLiteral("Delete category '") + row.name +
+                             QStringLiteral("'?\nLinks in this category will become uncategorized.");
+    if (!seam().ask_yes_no(this, QStringLiteral("Confirm"), question)) {
+        return;
+    }
+    try {
+        db->delete_category(row.id);
+        refresh();
+        if (on_changed) {
+            on_changed();
+        }
+    } catch (const std::exception& e) {
+        seam().show_error(this, QStringLiteral("Error"), error_text(e));
+    }
+}
+
+void CategoryDialog::close()
+{
+    if (_closing) {
+        return;
+    }
+    _closing = true;
+    try {
+        if (on_changed) {
+            on_changed();
+        }
+    } catch (...) {
+        // The dialog still goes: a page that cannot redraw must not trap the user in a modal window.
+    }
+    QDialog::reject();
+}
+
+void CategoryDialog::reject()
+{
+    close();
+}
+
+}  // namespace pellio

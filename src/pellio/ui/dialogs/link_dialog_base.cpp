@@ -1,0 +1,258 @@
+#include "pellio/ui/dialogs/link_dialogs.h"
+
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/core/foundation/errors.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/seam.h"
+#include "pellio/ui/style/theme.h"
+#include "pellio/ui/style/widgets.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace pellio {
+
+namespace {
+
+constexpr int PREVIEW_SIZE = 128;
+
+// Puts `item` into `layout` inside the given padding.
+void add_padded(QBoxLayout* layout, QWidget* item, int left, int top, int right, int bottom, int stretch = 0,
+                Qt::Alignment alignment = {})
+{
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(0);
+    box->addWidget(item, 0, alignment);
+    layout->addLayout(box, stretch);
+}
+
+}  // namespace
+
+const QString LinkDialogBase::IMAGE_FILTER = QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.ico)");
+
+LinkDialogBase::LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved)
+    : QDialog(parent), db(db), assets(assets), on_saved(std::move(on_saved))
+{
+}
+
+QString LinkDialogBase::cat_var() const
+{
+    return opt_cat != nullptr ? opt_cat->currentText() : QString();
+}
+
+QStringList LinkDialogBase::_load_category_choices()
+{
+    QStringList names;
+    cat_map.clear();
+    for (const CategoryRow& row : db->list_categories()) {
+        names << row.name;
+        cat_map.insert(row.name, row.id);
+    }
+    if (names.isEmpty()) {
+        // Without categories the link is stored uncategorised; the menu still needs a choice.
+        names << QStringLiteral("General");
+    }
+    return names;
+}
+
+std::optional<qint64> LinkDialogBase::_selected_category_id() const
+{
+    const auto it = cat_map.constFind(cat_var());
+    if (it == cat_map.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void LinkDialogBase::_build_frame(const QString& heading)
+{
+    _outer = new QVBoxLayout(this);
+    _outer->setContentsMargins(0, 0, 0, 0);
+    _outer->setSpacing(0);
+    add_padded(_outer, dialog_heading(this, heading), 0, 18, 0, 8);
+
+    _form = dialog_panel(this);
+    _form->setObjectName(QStringLiteral("form"));
+    _form_layout = new QVBoxLayout(_form);
+    _form_layout->setContentsMargins(0, 0, 0, 0);
+    _form_layout->setSpacing(0);
+    add_padded(_outer, _form, 18, 12, 18, 12, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(18, 0, 18, 18);
+    actions->setSpacing(0);
+    actions->addStretch(1);
+    auto* btn_save = new NeonButton(this, t(QStringLiteral("save")));
+    btn_save->setObjectName(QStringLiteral("btn_save"));
+    btn_save->setFixedWidth(140);
+    connect(btn_save, &QAbstractButton::clicked, this, [this] { save(); });
+    actions->addWidget(btn_save);
+    actions->addSpacing(10);
+    auto* btn_cancel = new DangerButton(this, t(QStringLiteral("cancel")));
+    btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
+    btn_cancel->setFixedWidth(140);
+    connect(btn_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+    actions->addWidget(btn_cancel);
+    _outer->addLayout(actions);
+}
+
+void LinkDialogBase::_add_caption(const QString& text, int top)
+{
+    add_padded(_form_layout, field_caption(_form, text), 16, top, 16, 4, 0, Qt::AlignLeft);
+}
+
+void LinkDialogBase::_add_row_widget(QWidget* widget)
+{
+    add_padded(_form_layout, widget, 16, 0, 16, 0);
+}
+
+QWidget* LinkDialogBase::_new_row()
+{
+    auto* row = new QWidget(_form);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _add_row_widget(row);
+    return row;
+}
+
+void LinkDialogBase::_add_picture_section(const QString& label_text)
+{
+    _add_caption(t(QStringLiteral("custom_image")), 12);
+    QWidget* row = _new_row();
+    _picture_row = static_cast<QHBoxLayout*>(row->layout());
+    img_label = new QLabel(label_text, row);
+    img_label->setObjectName(QStringLiteral("img_label"));
+    img_label->setFont(ui_font(13));
+    // A long file name is cut off rather than widening the fixed-size dialog.
+    img_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    set_text_color(img_label, THEME.color("muted"));
+    _picture_row->addWidget(img_label, 1);
+    _picture_row->addSpacing(10);
+
+    preview = new QLabel(_form);
+    preview->setObjectName(QStringLiteral("preview"));
+    preview->setAccessibleName(QStringLiteral("Preview"));
+    preview->setFont(ui_font(13));
+    set_text_color(preview, THEME.color("muted"));
+    preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    preview->setMinimumSize(PREVIEW_SIZE, PREVIEW_SIZE);
+    preview->setMaximumSize(PREVIEW_SIZE, PREVIEW_SIZE);
+    preview->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    add_padded(_form_layout, preview, 0, 14, 0, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+    _form_layout->addStretch(1);
+}
+
+void LinkDialogBase::_fit_to_contents()
+{
+    // The window keeps its size unless the form needs more; a cut-off preview helps no one.
+    _outer->activate();
+    setFixedSize(size().expandedTo(_outer->totalMinimumSize()));
+}
+
+void LinkDialogBase::_add_picture_button(QWidget* button, int gap_right)
+{
+    _picture_row->addWidget(button);
+    if (gap_right > 0) {
+        _picture_row->addSpacing(gap_right);
+    }
+}
+
+void LinkDialogBase::_add_choose_image_button()
+{
+    auto* btn_choose = new NeonButton(img_label->parentWidget(), t(QStringLiteral("choose_image")));
+    btn_choose->setObjectName(QStringLiteral("btn_choose_image"));
+    btn_choose->setFixedWidth(140);
+    connect(btn_choose, &QAbstractButton::clicked, this, [this] { choose_image(); });
+    _add_picture_button(btn_choose, 0);
+}
+
+bool LinkDialogBase::_ask_for_image()
+{
+    const auto path = seam().get_open_file_name(this, t(QStringLiteral("choose_image")), IMAGE_FILTER);
+    if (!path || path->isEmpty()) {
+        return false;
+    }
+    selected_image_src = *path;
+    img_label->setText(QFileInfo(*path).fileName());
+    return true;
+}
+
+bool LinkDialogBase::_preview_file(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        return false;
+    }
+    _show_preview(image);
+    return true;
+}
+
+void LinkDialogBase::_show_preview(const QImage& image)
+{
+    const QImage fitted = shrink_to_fit(image.convertToFormat(QImage::Format_RGBA8888), PREVIEW_SIZE, PREVIEW_SIZE);
+    _preview_pixmap = display_pixmap(fitted, QSize(PREVIEW_SIZE, PREVIEW_SIZE), devicePixelRatioF());
+    preview->setText(QString());
+    preview->setPixmap(_preview_pixmap);
+}
+
+void LinkDialogBase::_clear_preview(const QString& text)
+{
+    _preview_pixmap = QPixmap();
+    preview->clear();
+    preview->setText(text);
+}
+
+bool LinkDialogBase::_run_save(const std::function<void()>& body, const QString& integrity_text)
+{
+    _saving = true;
+    bool failed = true;
+    QString failure;
+    try {
+        body();
+        failed = false;
+    } catch (const IntegrityError& e) {
+        failure = integrity_text.isEmpty() ? QString::fromUtf8(e.what()) : integrity_text;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    _saving = false;
+    if (!failed) {
+        return true;
+    }
+    seam().show_error(this, QStringLiteral("Error"), failure);
+    return false;
+}
+
+void LinkDialogBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        save();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void LinkDialogBase::reject()
+{
+    // While a save waits for the network the window takes no requests to close.
+    if (_saving) {
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace pellio

@@ -1,0 +1,483 @@
+#include "pellio/ui/links/link_views.h"
+
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/style/theme.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace pellio {
+
+namespace {
+
+// Draws like the picture library the icons were designed with: no smoothing, lines and outlines
+// through pixel centres and including both end points.
+class IconPainter {
+public:
+    IconPainter(QImage& image, const QColor& colour) : _p(&image), _colour(colour) {}
+
+    void line(int x1, int y1, int x2, int y2, int width)
+    {
+        _p.setPen(pen(width, Qt::FlatCap));
+        QLineF l(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5);
+        if (l.length() > 0) {
+            // Reach half a pixel past each end so both end pixels are covered.
+            const QPointF d = (l.p2() - l.p1()) / l.length() * 0.5;
+            l = QLineF(l.p1() - d, l.p2() + d);
+        }
+        _p.drawLine(l);
+    }
+
+    void rectangle(int x1, int y1, int x2, int y2, int width)
+    {
+        _p.setPen(pen(width, Qt::SquareCap));
+        _p.setBrush(Qt::NoBrush);
+        _p.drawRect(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1, y2 - y1));
+    }
+
+    void rounded_rectangle(int x1, int y1, int x2, int y2, int radius, int width)
+    {
+        _p.setPen(pen(width, Qt::SquareCap));
+        _p.setBrush(Qt::NoBrush);
+        _p.drawRoundedRect(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1, y2 - y1), radius, radius);
+    }
+
+    void triangle(QPoint a, QPoint b, QPoint c)
+    {
+        _p.setPen(pen(1, Qt::SquareCap));
+        _p.setBrush(Qt::NoBrush);
+        const QPointF half(0.5, 0.5);
+        const QPointF pts[3] = {QPointF(a) + half, QPointF(b) + half, QPointF(c) + half};
+        _p.drawPolygon(pts, 3);
+    }
+
+private:
+    QPen pen(int width, Qt::PenCapStyle cap) const
+    {
+        QPen p(_colour, width);
+        p.setCapStyle(cap);
+        p.setJoinStyle(Qt::MiterJoin);
+        return p;
+    }
+
+    QPainter _p;
+    QColor _colour;
+};
+
+int line_height(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+
+}  // namespace
+
+QImage draw_action_icon(const QString& kind, int s, const QColor& colour)
+{
+    QImage image(s, s, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    IconPainter d(image, colour);
+    const int w = qMax(2, s / 9);
+    if (kind == QLatin1StringView("open")) {
+        const int p = qMax(2, s / 6);
+        d.rounded_rectangle(p, p + 2, s - p - 2, s - p, qMax(3, s / 6), w);
+        d.line(s / 2, s / 2, s - p - 2, p + 2, w);
+        d.line(s - p - 2, p + 2, s - p - 2, p + s / 3, w);
+        d.line(s - p - 2, p + 2, s - p - s / 3, p + 2, w);
+    } else if (kind == QLatin1StringView("edit")) {
+        const int p = qMax(2, s / 7);
+        d.line(p, s - p - 2, s - p - 3, p + 1, w);
+        d.triangle({s - p - 3, p + 1}, {s - p - 1, p + 3}, {s - p - 4, p + 4});
+        d.line(p, s - p - 2, s - p, s - p - 2, w);
+    } else {
+        const int p = qMax(2, s / 6);
+        const int top = p + 2;
+        const int groove = qMax(1, w - 1);
+        d.line(p, top, s - p, top, w);
+        d.rectangle(p + 2, top + 2, s - p - 2, s - p, w);
+        d.line(s / 2 - 2, p, s / 2 + 2, p, w);
+        d.line(s / 2, top + 4, s / 2, s - p - 2, groove);
+        d.line(s / 2 - 4, top + 4, s / 2 - 4, s - p - 2, groove);
+        d.line(s / 2 + 4, top + 4, s / 2 + 4, s - p - 2, groove);
+    }
+    return image;
+}
+
+QStringList wrap_caption(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(text) <= width && !text.contains(u'\n')) {
+        return {text};
+    }
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace()) {
+            part.chop(1);
+        }
+        lines.append(part);
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) {
+        lines.append(QString());
+    }
+    return lines;
+}
+
+std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, qreal device_pixel_ratio)
+{
+    auto s = std::make_shared<LinkViewStyle>();
+    s->panel2 = THEME.color("panel2");
+    s->card_border = THEME.color("card_border");
+    s->text = THEME.color("text");
+    s->muted = THEME.color("muted");
+    s->hover = THEME.contains("hover") ? THEME.color("hover") : s->panel2;
+    s->danger_fg = THEME.color("danger_btn_fg", "#2A121B");
+    s->danger_hover = THEME.color("danger_btn_hover", "#3A1625");
+    s->danger_border = THEME.color("danger_btn_border", "#7A2A3C");
+    s->title_font = ui_font(14, true);
+    s->meta_font = ui_font(13);
+    s->caption_font = ui_font(12, true);
+    s->title_height = line_height(s->title_font);
+    s->meta_height = line_height(s->meta_font);
+    s->caption_line_height = line_height(s->caption_font);
+    // Text part: 10 above, title, 2, meta, 10 below; button part: 10 + 30 + 10.
+    s->list_row_height = qMax(10 + s->title_height + 2 + s->meta_height + 10, 50);
+    s->placeholder_symbol = emoji_pixmap(QStringLiteral("\U0001F517"), 20, device_pixel_ratio);
+    s->open_text = t(QStringLiteral("open"));
+    s->edit_text = t(QStringLiteral("edit"));
+    s->delete_text = t(QStringLiteral("delete"));
+    s->actions = actions;
+    return s;
+}
+
+// ---- Desktop cell ----
+
+LinkCell::LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row,
+                   std::optional<QPixmap> thumbnail)
+    : QWidget(parent),
+      _style(std::move(style)),
+      _id(row.id),
+      _title(row.title),
+      _url(row.url),
+      _thumb(std::move(thumbnail))
+{
+    setObjectName(QStringLiteral("link_cell"));
+    _lines = wrap_caption(_title, _style->caption_font, CAPTION_WRAP);
+    const QFontMetrics fm(_style->caption_font);
+    for (const QString& line : _lines) {
+        _caption_width = qMax(_caption_width, fm.horizontalAdvance(line));
+    }
+    _caption_width = qMin(_caption_width, CAPTION_WRAP);
+    resize(qMax(ICON, _caption_width),
+           ICON + ICON_GAP + static_cast<int>(_lines.size()) * _style->caption_line_height);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(_title);
+    setAccessibleDescription(_url);
+}
+
+QRect LinkCell::icon_rect() const
+{
+    return {(width() - ICON) / 2, 0, ICON, ICON};
+}
+
+QRect LinkCell::symbol_rect() const
+{
+    if (_thumb) {
+        return {};
+    }
+    const QPixmap& pm = _style->placeholder_symbol;
+    const QSize size = (QSizeF(pm.size()) / pm.devicePixelRatio()).toSize();
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(icon_rect().center());
+    return r;
+}
+
+QRect LinkCell::caption_rect() const
+{
+    return {0, ICON + ICON_GAP, width(), height() - ICON - ICON_GAP};
+}
+
+void LinkCell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect icon = icon_rect();
+    if (_thumb) {
+        p.drawPixmap(icon, *_thumb);
+    } else {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(icon).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.fillPath(path, _style->panel2);
+        p.setPen(QPen(_style->card_border, 1));
+        p.drawPath(path);
+        p.drawPixmap(symbol_rect().topLeft(), _style->placeholder_symbol);
+    }
+    p.setFont(_style->caption_font);
+    p.setPen(_style->text);
+    int y = ICON + ICON_GAP;
+    for (const QString& line : _lines) {
+        p.drawText(QRect(0, y, width(), _style->caption_line_height), Qt::AlignHCenter | Qt::AlignTop, line);
+        y += _style->caption_line_height;
+    }
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(_style->text, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void LinkCell::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || symbol_rect().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!_url.isEmpty()) {
+        _style->actions->_open_cell_url(_url);
+    }
+}
+
+void LinkCell::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse && symbol_rect().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    _style->actions->_show_link_menu(event->globalPos(), _id);
+}
+
+void LinkCell::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (!_url.isEmpty()) {
+                _style->actions->_open_cell_url(_url);
+            }
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+// ---- List row ----
+
+namespace {
+
+StyledButton* action_button(QWidget* parent, const QPixmap& icon, const QString& name, const QString& label,
+                            const ButtonOptions& options)
+{
+    auto* b = new StyledButton(parent, QString(), options);
+    b->setObjectName(name);
+    b->set_picture(icon);
+    b->resize(34, 30);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(label);
+    b->setToolTip(label);
+    return b;
+}
+
+}  // namespace
+
+LinkListRow::LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row)
+    : QWidget(parent), _style(std::move(style)), _id(row.id), _title(row.title)
+{
+    setObjectName(QStringLiteral("link_row"));
+    const QString category = row.category_name.value_or(QString());
+    _meta =
+        (category.isEmpty() ? QStringLiteral("Uncategorized") : category) + SEPARATOR.toString() + row.url;
+    setAccessibleName(_title);
+    setAccessibleDescription(_meta);
+
+    const LinkViewStyle& s = *_style;
+    const ButtonOptions plain{10, s.panel2, s.hover, 1, s.card_border, s.text};
+    const ButtonOptions danger{10, s.danger_fg, s.danger_hover, 1, s.danger_border, s.text};
+    btn_open = action_button(this, s.icon_open, QStringLiteral("btn_open"), s.open_text, plain);
+    btn_edit = action_button(this, s.icon_edit, QStringLiteral("btn_edit"), s.edit_text, plain);
+    btn_delete = action_button(this, s.icon_delete, QStringLiteral("btn_delete"), s.delete_text, danger);
+    LinkActions* actions = s.actions;
+    const qint64 id = _id;
+    connect(btn_open, &QAbstractButton::clicked, this, [actions, id] { actions->_open_link(id); });
+    connect(btn_edit, &QAbstractButton::clicked, this, [actions, id] { actions->_edit_link(id); });
+    connect(btn_delete, &QAbstractButton::clicked, this, [actions, id] { actions->_delete_link(id); });
+}
+
+void LinkListRow::resizeEvent(QResizeEvent*)
+{
+    // The button part sits 10 pixels inside the right edge, centred vertically.
+    const int y = (height() - 30) / 2;
+    int x = width() - 10 - (34 + 6 + 34 + 6 + 34);
+    btn_open->move(x, y);
+    x += 34 + 6;
+    btn_edit->move(x, y);
+    x += 34 + 6;
+    btn_delete->move(x, y);
+}
+
+void LinkListRow::paintEvent(QPaintEvent*)
+{
+    const LinkViewStyle& s = *_style;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.fillPath(path, s.panel2);
+    p.setPen(QPen(s.card_border, 1));
+    p.drawPath(path);
+
+    const int text_w = qMax(0, width() - 12 - 12 - (10 + 34 + 6 + 34 + 6 + 34 + 10));
+    const int block = s.title_height + 2 + s.meta_height;
+    const int top = (height() - block) / 2;
+    p.setFont(s.title_font);
+    p.setPen(s.text);
+    p.drawText(QRect(12, top, text_w, s.title_height), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(s.title_font).elidedText(_title, Qt::ElideRight, text_w));
+    p.setFont(s.meta_font);
+    p.setPen(s.muted);
+    p.drawText(QRect(12, top + s.title_height + 2, text_w, s.meta_height), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(s.meta_font).elidedText(_meta, Qt::ElideRight, text_w));
+}
+
+// ---- Canvas ----
+
+LinkCanvas::LinkCanvas(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("canvas"));
+    // Growing taller only exposes space below the shown rows: nothing already shown is repainted.
+    setAttribute(Qt::WA_StaticContents);
+}
+
+QLabel* LinkCanvas::show_message(const QString& text, const QColor& colour)
+{
+    if (_message == nullptr) {
+        _message = new QLabel(this);
+        _message->setObjectName(QStringLiteral("empty_label"));
+        _message->setAlignment(Qt::AlignCenter);
+        _message->setWordWrap(true);
+        _message->setFont(ui_font(13));
+    }
+    _message->setText(text);
+    set_text_color(_message, colour);
+    const int h = _message->heightForWidth(qMax(1, width()));
+    _message->setGeometry(0, 30, width(), qMax(h, _message->sizeHint().height()));
+    _message->show();
+    grow_to(30 + _message->height() + 30);
+    return _message;
+}
+
+double LinkCanvas::column_width() const
+{
+    return width() / static_cast<double>(COLUMNS);
+}
+
+int LinkCanvas::cell_x(int index, const LinkCell* cell) const
+{
+    const double cw = column_width();
+    const double left = (index % COLUMNS) * cw;
+    return static_cast<int>(left + (cw - cell->width()) / 2.0);
+}
+
+void LinkCanvas::grow_to(int h)
+{
+    if (h > minimumHeight()) {
+        setMinimumHeight(h);
+    }
+}
+
+QWidget* LinkCanvas::desktop_band(int index)
+{
+    const std::size_t line = static_cast<std::size_t>(index / COLUMNS);
+    while (_line_top.size() <= line) {
+        const int top = _line_top.empty() ? 0 : _line_top.back() + _line_height.back();
+        _line_top.push_back(top);
+        _line_height.push_back(0);
+    }
+    const std::size_t band = line / LINES_PER_BAND;
+    while (_bands.size() <= band) {
+        auto* b = new QWidget(this);
+        b->setObjectName(QStringLiteral("band"));
+        b->setGeometry(0, _line_top[_bands.size() * LINES_PER_BAND], width(), 0);
+        b->show();
+        _bands.push_back(b);
+    }
+    return _bands[band];
+}
+
+void LinkCanvas::place_desktop_cell(int index, LinkCell* cell)
+{
+    QWidget* band = desktop_band(index);
+    const std::size_t line = static_cast<std::size_t>(index / COLUMNS);
+    _line_height[line] = qMax(_line_height[line], cell->height() + 2 * CELL_PAD);
+    cell->move(cell_x(index, cell), _line_top[line] - band->y() + CELL_PAD);
+    cell->show();
+    band->resize(width(), _line_top[line] + _line_height[line] - band->y());
+    _cells.push_back(cell);
+    grow_to(_line_top[line] + _line_height[line]);
+}
+
+QWidget* LinkCanvas::list_band(int index, int row_height)
+{
+    _row_height = row_height;
+    const int pitch = row_height + 2 * ROW_PAD;
+    const std::size_t band = static_cast<std::size_t>(index / ROWS_PER_BAND);
+    while (_bands.size() <= band) {
+        auto* b = new QWidget(this);
+        b->setObjectName(QStringLiteral("band"));
+        b->setGeometry(0, static_cast<int>(_bands.size()) * ROWS_PER_BAND * pitch, width(),
+                       ROWS_PER_BAND * pitch);
+        b->show();
+        _bands.push_back(b);
+    }
+    return _bands[band];
+}
+
+void LinkCanvas::place_list_row(int index, LinkListRow* row)
+{
+    const int pitch = _row_height + 2 * ROW_PAD;
+    row->setGeometry(ROW_PAD, (index % ROWS_PER_BAND) * pitch + ROW_PAD, qMax(0, width() - 2 * ROW_PAD),
+                     _row_height);
+    row->show();
+    _rows.push_back(row);
+    grow_to((index + 1) * pitch);
+}
+
+void LinkCanvas::resizeEvent(QResizeEvent*)
+{
+    if (width() == _laid_out_width) {
+        return;
+    }
+    _laid_out_width = width();
+    // Only a change of width moves anything: cells keep their lines, rows their places.
+    for (QWidget* b : _bands) {
+        b->resize(width(), b->height());
+    }
+    for (std::size_t i = 0; i < _cells.size(); ++i) {
+        _cells[i]->move(cell_x(static_cast<int>(i), _cells[i]), _cells[i]->y());
+    }
+    for (LinkListRow* r : _rows) {
+        r->resize(qMax(0, width() - 2 * ROW_PAD), r->height());
+    }
+    if (_message != nullptr) {
+        const int h = _message->heightForWidth(qMax(1, width()));
+        _message->setGeometry(0, 30, width(), qMax(h, _message->sizeHint().height()));
+    }
+}
+
+}  // namespace pellio

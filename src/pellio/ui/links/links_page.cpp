@@ -1,0 +1,510 @@
+#include "pellio/ui/links/links_page.h"
+
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/dialogs/category_dialog.h"
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/dialogs/link_dialogs.h"
+#include "pellio/core/links/link_filter.h"
+#include "pellio/core/foundation/seam.h"
+#include "pellio/ui/style/segmented_button.h"
+#include "pellio/ui/style/theme.h"
+#include "pellio/ui/style/widgets.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace pellio {
+
+namespace {
+
+const QString DESKTOP = QStringLiteral("Desktop");
+const QString LIST = QStringLiteral("List");
+
+QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& values, int width)
+{
+    QComboBox* box = styled_option_menu(parent);
+    box->setObjectName(name);
+    box->addItems(values);
+    box->setFixedWidth(width);
+    box->setCursor(Qt::PointingHandCursor);
+    return box;
+}
+
+}  // namespace
+
+LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
+    : QFrame(parent), db(db), assets(assets)
+{
+    setObjectName(QStringLiteral("links_page"));
+    setFrameShape(QFrame::NoFrame);
+
+    auto* page_layout = new QVBoxLayout(this);
+    page_layout->setContentsMargins(18, 18, 18, 18);
+    page_layout->setSpacing(0);
+    _build_header(page_layout);
+
+    container = new RoundedFrame(this, THEME.color("panel"), 18, THEME.color("card_border"), 1);
+    container->setObjectName(QStringLiteral("container"));
+    page_layout->addWidget(container, 1);
+    auto* inner = new QVBoxLayout(container);
+    inner->setContentsMargins(10, 10, 10, 10);
+
+    scroll = new QScrollArea(container);
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    // Styled on the bar itself: a style sheet on the area would reach every cell inside it.
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical{background:transparent;width:12px;margin:0;}"
+            "QScrollBar::handle:vertical{background:%1;border-radius:5px;min-height:30px;margin:1px;}"
+            "QScrollBar::handle:vertical:hover{background:%2;}"
+            "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
+            "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
+            .arg(THEME["card_border"], THEME.get("hover", "#172553")));
+    inner->addWidget(scroll);
+
+    _scroll_content = new QWidget(scroll);
+    _scroll_content->setObjectName(QStringLiteral("scroll_content"));
+    _content_layout = new QVBoxLayout(_scroll_content);
+    _content_layout->setContentsMargins(0, 0, 0, 0);
+    _content_layout->setSpacing(0);
+    scroll->setWidget(_scroll_content);
+    // setWidget turns the fill on; the panel behind must show through.
+    _scroll_content->setAutoFillBackground(false);
+    _scroll_content->setAttribute(Qt::WA_StaticContents);
+
+    _search_after_id = new QTimer(this);
+    _search_after_id->setSingleShot(true);
+    connect(_search_after_id, &QTimer::timeout, this, [this] { render(); });
+
+    QTimer::singleShot(1, this, [this] { render(); });
+}
+
+LinksPage::~LinksPage() = default;
+
+void LinksPage::_build_header(QVBoxLayout* page_layout)
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 10);
+    row->setSpacing(0);
+
+    auto* title_row = new QWidget(header);
+    title_row->setObjectName(QStringLiteral("title_row"));
+    auto* title_layout = new QHBoxLayout(title_row);
+    title_layout->setContentsMargins(0, 0, 0, 0);
+    title_layout->setSpacing(0);
+    _page_logo = get_app_logo_image(QSize(26, 26));
+    if (_page_logo) {
+        auto* logo = new QLabel(title_row);
+        logo->setObjectName(QStringLiteral("page_logo"));
+        logo->setPixmap(*_page_logo);
+        logo->setFixedSize(26, 26);
+        title_layout->addWidget(logo);
+        title_layout->addSpacing(10);
+    }
+    header_label = new QLabel(t(QStringLiteral("link_library")), title_row);
+    header_label->setObjectName(QStringLiteral("header_label"));
+    header_label->setFont(ui_font(22, true));
+    set_text_color(header_label, THEME.color("text"));
+    title_layout->addWidget(header_label);
+    // In a narrow window the title gives way; the controls keep their sizes.
+    title_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_row->setMinimumWidth(26);
+    row->addWidget(title_row, 1);
+
+    cat_filter_opt = option_menu(header, QStringLiteral("cat_filter_opt"), {QStringLiteral("All")}, 160);
+    cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
+    connect(cat_filter_opt, &QComboBox::activated, this, [this] { render(); });
+
+    sort_opt = option_menu(header, QStringLiteral("sort_opt"),
+                           {QStringLiteral("Newest"), QStringLiteral("Category")}, 140);
+    sort_opt->setAccessibleName(QStringLiteral("Sort"));
+    connect(sort_opt, &QComboBox::activated, this, [this] { render(); });
+
+    toggle =
+        new SegmentedButton(header, {DESKTOP, LIST},
+                            SegmentedColors{THEME.color("panel2"), THEME.color("selected", "#1E2E66"),
+                                            THEME.color("selected_hover", "#24377A"), THEME.color("panel2"),
+                                            THEME.color("hover", "#172553"), THEME.color("text")});
+    toggle->setObjectName(QStringLiteral("toggle"));
+    toggle->setAccessibleName(QStringLiteral("View"));
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    toggle->on_change = [this] { render(); };
+
+    search_entry = styled_entry(header, t(QStringLiteral("search_links_placeholder")),
+                                t(QStringLiteral("search_links_placeholder")));
+    search_entry->setObjectName(QStringLiteral("search_entry"));
+    search_entry->setFixedWidth(240);
+    search_entry->installEventFilter(this);
+
+    btn_add_link = new NeonButton(header, t(QStringLiteral("add_link")));
+    btn_add_link->setObjectName(QStringLiteral("btn_add_link"));
+    btn_add_link->setFixedSize(140, 30);
+    btn_add_link->setCursor(Qt::PointingHandCursor);
+    connect(btn_add_link, &QAbstractButton::clicked, this, [this] { open_add_dialog(); });
+
+    // Left to right: filter, sort, view switch, search, add.
+    row->addWidget(cat_filter_opt);
+    row->addSpacing(10);
+    row->addWidget(sort_opt);
+    row->addSpacing(10);
+    row->addWidget(toggle);
+    row->addSpacing(20);
+    row->addWidget(search_entry);
+    row->addSpacing(10);
+    row->addWidget(btn_add_link);
+    page_layout->addWidget(header);
+
+    refresh_category_filter();
+}
+
+bool LinksPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == search_entry && event->type() == QEvent::KeyRelease) {
+        _schedule_render();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+QString LinksPage::view_mode() const
+{
+    return toggle->value();
+}
+
+QString LinksPage::search_var() const
+{
+    return search_entry->text();
+}
+
+QString LinksPage::sort_var() const
+{
+    return sort_opt->currentText();
+}
+
+QString LinksPage::cat_filter_var() const
+{
+    return cat_filter_opt->currentText();
+}
+
+void LinksPage::refresh_category_filter()
+{
+    try {
+        const QStringList choices = category_filter_choices(db->list_categories());
+        QStringList current_items;
+        for (int i = 0; i < cat_filter_opt->count(); ++i) {
+            current_items.append(cat_filter_opt->itemText(i));
+        }
+        const QString chosen = cat_filter_opt->currentText();
+        const QSignalBlocker block(cat_filter_opt);
+        if (current_items != choices) {
+            cat_filter_opt->clear();
+            cat_filter_opt->addItems(choices);
+        }
+        const qsizetype at = choices.indexOf(chosen);
+        cat_filter_opt->setCurrentIndex(at < 0 ? 0 : static_cast<int>(at));
+    } catch (const std::exception&) {
+        // The menu keeps what it had.
+    }
+}
+
+void LinksPage::_schedule_render(int delay_ms)
+{
+    // Restarting the one timer cancels the pending render.
+    _search_after_id->start(delay_ms);
+}
+
+LinkCanvas* LinksPage::_clear_scroll()
+{
+    if (_canvas != nullptr) {
+        // Hiding or reparenting walks every cell; moving the old canvas out of sight does not, and
+        // the deletion happens once control is back in the event loop.
+        _content_layout->removeWidget(_canvas);
+        _canvas->move(-_canvas->width() - 1000, 0);
+        _canvas->deleteLater();
+    }
+    _canvas = new LinkCanvas(_scroll_content);
+    _canvas->setGeometry(_scroll_content->rect());
+    _content_layout->addWidget(_canvas);
+    _canvas->show();
+    return _canvas;
+}
+
+void LinksPage::render()
+{
+    ++render_count;
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    _render_token = token;
+    LinkCanvas* canvas = _clear_scroll();
+
+    try {
+        refresh_category_filter();
+    } catch (const std::exception&) {
+    }
+
+    std::vector<LinkRow> rows;
+    try {
+        rows = db->list_links();
+    } catch (const std::exception&) {
+        return;  // the area stays empty
+    }
+
+    try {
+        filter_by_category(rows, cat_filter_var());
+    } catch (const std::exception&) {
+    }
+    try {
+        std::vector<LinkRow> found = rows;
+        search_links(found, search_var());
+        rows = std::move(found);
+    } catch (const std::exception&) {
+    }
+    const QString mode = view_mode();
+    if (sort_var() == QLatin1StringView("Category")) {
+        try {
+            sort_by_category(rows);
+        } catch (const std::exception&) {
+        }
+    }
+
+    if (rows.empty()) {
+        const bool en = LANG == "en";
+        QString message = en ? QStringLiteral("No links found.") : QStringLiteral("لم يتم العثور على روابط");
+        try {
+            if (search_var().trimmed().isEmpty() && db->list_links().empty()) {
+                message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
+                             : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
+            }
+        } catch (const std::exception&) {
+        }
+        canvas->show_message(message, THEME.color("muted"));
+        return;
+    }
+
+    auto shared = std::make_shared<const std::vector<LinkRow>>(std::move(rows));
+    if (mode == LIST) {
+        _render_list_async(shared, token);
+    } else {
+        _render_desktop_async(shared, token);
+    }
+}
+
+std::shared_ptr<const LinkViewStyle> LinksPage::_style_for(const QString& token)
+{
+    if (!_view_style || _view_style_token != token) {
+        _view_style = LinkViewStyle::from_theme(this, devicePixelRatioF());
+        _view_style_token = token;
+    }
+    if (_icon_open && _view_style->icon_open.isNull()) {
+        _view_style->icon_open = *_icon_open;
+        _view_style->icon_edit = *_icon_edit;
+        _view_style->icon_delete = *_icon_delete;
+    }
+    return _view_style;
+}
+
+void LinksPage::_render_list_async(Rows rows, const QString& token, int start, int chunk)
+{
+    if (!_render_token || token != *_render_token || !rows) {
+        return;
+    }
+    if (_canvas == nullptr) {
+        _clear_scroll();
+    }
+    _ensure_action_icons(18);
+    const auto style = _style_for(token);
+    const int n = static_cast<int>(rows->size());
+    const int end = qMin(n, start + chunk);
+    for (int i = start; i < end; ++i) {
+        QWidget* band = _canvas->list_band(i, style->list_row_height);
+        _canvas->place_list_row(i, new LinkListRow(band, style, (*rows)[static_cast<std::size_t>(i)]));
+    }
+    if (on_chunk_drawn) {
+        on_chunk_drawn(token, start, end);
+    }
+    if (end < n) {
+        QTimer::singleShot(1, this,
+                           [this, rows, token, end, chunk] { _render_list_async(rows, token, end, chunk); });
+    }
+}
+
+void LinksPage::_render_desktop_async(Rows rows, const QString& token, int start, int chunk)
+{
+    if (!_render_token || token != *_render_token || !rows) {
+        return;
+    }
+    if (_canvas == nullptr) {
+        _clear_scroll();
+    }
+    const auto style = _style_for(token);
+    const int n = static_cast<int>(rows->size());
+    const int end = qMin(n, start + chunk);
+    for (int i = start; i < end; ++i) {
+        const LinkRow& row = (*rows)[static_cast<std::size_t>(i)];
+        std::optional<QPixmap> thumb;
+        try {
+            thumb = assets->thumb(row.image_path, LinkCell::ICON);
+        } catch (const std::exception&) {
+            thumb.reset();
+        }
+        QWidget* band = _canvas->desktop_band(i);
+        _canvas->place_desktop_cell(i, new LinkCell(band, style, row, std::move(thumb)));
+    }
+    if (on_chunk_drawn) {
+        on_chunk_drawn(token, start, end);
+    }
+    if (end < n) {
+        QTimer::singleShot(
+            1, this, [this, rows, token, end, chunk] { _render_desktop_async(rows, token, end, chunk); });
+    }
+}
+
+void LinksPage::_ensure_action_icons(int size)
+{
+    QString mode = appearance_mode();
+    if (mode.isEmpty()) {
+        mode = QStringLiteral("Dark");
+    }
+    const std::pair<QString, int> key{mode.toLower(), size};
+    if (_action_icon_key == key && _icon_open && _icon_edit && _icon_delete) {
+        return;
+    }
+    _action_icon_key = key;
+    const QColor text = THEME.color("text");
+    QColor danger = THEME.color("danger_btn_text");
+    if (!danger.isValid()) {
+        danger = THEME.contains("danger") ? THEME.color("danger") : text;
+    }
+    _icon_open = QPixmap::fromImage(draw_action_icon(QStringLiteral("open"), size, text));
+    _icon_edit = QPixmap::fromImage(draw_action_icon(QStringLiteral("edit"), size, text));
+    _icon_delete = QPixmap::fromImage(draw_action_icon(QStringLiteral("delete"), size, danger));
+}
+
+// ---- Link actions ----
+
+std::function<void()> LinksPage::_render_callback()
+{
+    return [page = QPointer<LinksPage>(this)] {
+        if (page) {
+            page->render();
+        }
+    };
+}
+
+void LinksPage::open_add_dialog()
+{
+    try {
+        new AddLinkDialog(window(), db, assets, _render_callback());
+    } catch (const std::exception& e) {
+        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
+
+void LinksPage::open_categories()
+{
+    try {
+        new CategoryDialog(window(), db, _render_callback());
+    } catch (const std::exception& e) {
+        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
+
+void LinksPage::_open_cell_url(const QString& url)
+{
+    if (!url.isEmpty()) {
+        seam().open_url(url);
+    }
+}
+
+void LinksPage::_open_link(qint64 link_id)
+{
+    std::optional<LinkRowWithCategoryId> row;
+    try {
+        row = db->get_link(link_id);
+    } catch (const std::exception&) {
+        return;  // nothing to open, nothing to report
+    }
+    if (row && !row->url.isEmpty()) {
+        seam().open_url(row->url);
+    }
+}
+
+void LinksPage::_edit_link(qint64 link_id)
+{
+    try {
+        new EditLinkDialog(window(), db, assets, link_id, _render_callback());
+    } catch (const std::exception& e) {
+        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
+
+void LinksPage::_delete_link(qint64 link_id)
+{
+    const QPointer<LinksPage> self(this);
+    if (!seam().ask_yes_no(window(), QStringLiteral("Confirm"), QStringLiteral("Delete this link?")) ||
+        !self) {
+        return;
+    }
+    try {
+        db->delete_link(link_id);
+        render();
+    } catch (const std::exception& e) {
+        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
+
+QMenu* LinksPage::_build_link_menu(qint64 link_id)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("link_menu"));
+    menu->setTearOffEnabled(false);
+    // The actions run once the menu is gone: a render deletes the cell that opened it.
+    const auto later = [this](void (LinksPage::*action)(qint64), qint64 id) {
+        return
+            [this, action, id] { QTimer::singleShot(0, this, [this, action, id] { (this->*action)(id); }); };
+    };
+    connect(menu->addAction(t(QStringLiteral("open"))), &QAction::triggered, this,
+            later(&LinksPage::_open_link, link_id));
+    connect(menu->addAction(t(QStringLiteral("edit"))), &QAction::triggered, this,
+            later(&LinksPage::_edit_link, link_id));
+    menu->addSeparator();
+    connect(menu->addAction(t(QStringLiteral("delete"))), &QAction::triggered, this,
+            later(&LinksPage::_delete_link, link_id));
+    return menu;
+}
+
+void LinksPage::_show_link_menu(const QPoint& global_pos, qint64 link_id)
+{
+    QMenu* menu = _build_link_menu(link_id);
+    menu->exec(global_pos);
+    // exec gives the grab back when it returns.
+    menu->deleteLater();
+}
+
+void LinksPage::apply_language()
+{
+    header_label->setText(t(QStringLiteral("link_library")));
+    btn_add_link->setText(t(QStringLiteral("add_link")));
+    search_entry->setPlaceholderText(t(QStringLiteral("search_links_placeholder")));
+    search_entry->setAccessibleName(t(QStringLiteral("search_links_placeholder")));
+    QTimer::singleShot(1, this, [this] { render(); });
+}
+
+}  // namespace pellio

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/links/link_views.h"
+
+#include <QFrame>
+#include <QPixmap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace pellio {
+
+class AssetManager;
+class NeonButton;
+class RoundedFrame;
+class SegmentedButton;
+
+// The link library page: a header with the search, view, sort and category controls, and a
+// rounded panel whose scroll area shows the links as a Desktop grid or a List.
+class LinksPage : public QFrame, public LinkActions {
+    Q_OBJECT
+public:
+    using Rows = std::shared_ptr<const std::vector<LinkRow>>;
+
+    LinksPage(QWidget* parent, Database* db, AssetManager* assets);
+    ~LinksPage() override;
+
+    void render();
+    void apply_language();
+    void refresh_category_filter();
+    void _schedule_render(int delay_ms = 120);
+    void open_add_dialog();
+    void open_categories();
+
+    // Each draws rows [start, start + chunk) into the scroll area and schedules the next chunk,
+    // unless a newer render has taken the token.
+    void _render_list_async(Rows rows, const QString& token, int start = 0, int chunk = 10);
+    void _render_desktop_async(Rows rows, const QString& token, int start = 0, int chunk = 8);
+    void _ensure_action_icons(int size = 18);
+
+    // Link actions.
+    QMenu* _build_link_menu(qint64 link_id);
+    void _show_link_menu(const QPoint& global_pos, qint64 link_id) override;
+    void _open_link(qint64 link_id) override;
+    void _edit_link(qint64 link_id) override;
+    void _delete_link(qint64 link_id) override;
+    void _open_cell_url(const QString& url) override;
+
+    // The values the header's controls are bound to.
+    QString view_mode() const;
+    QString search_var() const;
+    QString sort_var() const;
+    QString cat_filter_var() const;
+
+    // Empties the scroll area: the next cells and rows go into a fresh canvas.
+    LinkCanvas* _clear_scroll();
+    LinkCanvas* canvas() const { return _canvas; }
+
+    Database* db;
+    AssetManager* assets;
+    std::optional<QString> _render_token;
+    QTimer* _search_after_id = nullptr;
+    std::optional<std::pair<QString, int>> _action_icon_key;
+    std::optional<QPixmap> _icon_open, _icon_edit, _icon_delete;
+    std::optional<QPixmap> _page_logo;
+
+    QLabel* header_label = nullptr;
+    NeonButton* btn_add_link = nullptr;
+    QLineEdit* search_entry = nullptr;
+    SegmentedButton* toggle = nullptr;
+    QComboBox* sort_opt = nullptr;
+    QComboBox* cat_filter_opt = nullptr;
+    RoundedFrame* container = nullptr;
+    QScrollArea* scroll = nullptr;
+
+    // Observation points for tests and benchmarks: renders started, and every chunk drawn.
+    int render_count = 0;
+    std::function<void(const QString& token, int start, int end)> on_chunk_drawn;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _build_header(QVBoxLayout* page_layout);
+    std::shared_ptr<const LinkViewStyle> _style_for(const QString& token);
+    std::function<void()> _render_callback();
+
+    QWidget* _scroll_content = nullptr;
+    QVBoxLayout* _content_layout = nullptr;
+    LinkCanvas* _canvas = nullptr;
+    std::shared_ptr<LinkViewStyle> _view_style;
+    QString _view_style_token;
+};
+
+}  // namespace pellio

@@ -1,0 +1,331 @@
+#include "pellio/ui/shell/app.h"
+
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/dialogs/category_dialog.h"
+#include "pellio/core/foundation/constants.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/shell/default_seam.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/links/links_page.h"
+#include "pellio/ui/notes/notes_page.h"
+#include "pellio/core/foundation/seam.h"
+#include "pellio/ui/style/theme.h"
+#include "pellio/ui/style/widgets.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QTimer>
+
+namespace pellio {
+
+namespace {
+
+// A settings value as text: absent, null and empty all give an empty text.
+QString setting_text(const Settings& settings, const char* key)
+{
+    if (!settings.is_object() || !settings.contains(key)) {
+        return QString();
+    }
+    const auto& value = settings.at(key);
+    if (value.is_string()) {
+        return QString::fromStdString(value.get<std::string>());
+    }
+    if (value.is_null()) {
+        return QString();
+    }
+    return QString::fromStdString(value.dump());
+}
+
+QString normalise_theme(const QString& name)
+{
+    const QString key = name.trimmed().toLower();
+    return key == QLatin1StringView("light") ? QStringLiteral("light") : QStringLiteral("dark");
+}
+
+}  // namespace
+
+App::App()
+{
+    setObjectName(QStringLiteral("app"));
+    ensure_default_seam();
+
+    data_dir = app_data_dir();
+    _settings = load_app_settings(data_dir);
+
+    const QString lang = setting_text(_settings, "lang").trimmed().toLower();
+    if (lang == QLatin1StringView("en") || lang == QLatin1StringView("ar")) {
+        set_lang(lang);
+    }
+
+    QString stored_theme = setting_text(_settings, "theme");
+    theme_name = normalise_theme(stored_theme.isEmpty() ? QStringLiteral("dark") : stored_theme);
+    set_appearance_mode(theme_name == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    pellio::set_theme(theme_name);
+
+    apply_window_icon(this);
+    setWindowTitle(t(QStringLiteral("app_title")));
+    setAutoFillBackground(true);
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, THEME.color("bg"));
+        setPalette(pal);
+    }
+    setMinimumSize(1100, 700);
+
+    const QString db_file = QDir(data_dir).filePath(DB_NAME);
+    try {
+        db = std::make_unique<Database>(db_file);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot open the database " + QDir::toNativeSeparators(db_file).toStdString() +
+                                 ": " + e.what());
+    }
+    assets = std::make_unique<AssetManager>(data_dir);
+
+    _grid = new QGridLayout(this);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(0);
+    _grid->setColumnStretch(1, 1);
+    _grid->setRowStretch(0, 1);
+
+    sidebar = new RoundedFrame(this, THEME.color("panel"), 0);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(290);
+    _grid->addWidget(sidebar, 0, 0, Qt::AlignLeft);
+    _sidebar_grid = new QGridLayout(sidebar);
+    _sidebar_grid->setContentsMargins(0, 0, 0, 0);
+    _sidebar_grid->setSpacing(0);
+    sidebar_collapsed = false;
+
+    sidebar_toggle_btn = new StyledButton(this, QStringLiteral("<"), ButtonOptions{});
+    sidebar_toggle_btn->setObjectName(QStringLiteral("sidebar_toggle_btn"));
+    sidebar_toggle_btn->setFixedSize(14, 58);
+    sidebar_toggle_btn->setCursor(Qt::PointingHandCursor);
+    sidebar_toggle_btn->setAccessibleName(QStringLiteral("Toggle sidebar"));
+    sidebar_toggle_btn->setToolTip(QStringLiteral("Toggle sidebar"));
+    _style_sidebar_toggle_btn();
+    sidebar_toggle_btn->move(290, (height() - 58) / 2);
+    sidebar_toggle_btn->raise();
+    connect(sidebar_toggle_btn, &QAbstractButton::clicked, this, [this] { toggle_sidebar(); });
+
+    main = new QWidget(this);
+    main->setObjectName(QStringLiteral("main"));
+    _grid->addWidget(main, 0, 1);
+    _main_grid = new QGridLayout(main);
+    _main_grid->setContentsMargins(0, 0, 0, 0);
+    _main_grid->setSpacing(0);
+    _main_grid->setRowStretch(0, 1);
+    _main_grid->setColumnStretch(0, 1);
+
+    _build_sidebar();
+    _create_pages();
+    active_page = nullptr;
+    show_page(QStringLiteral("links"));
+
+    setWindowState(windowState() | Qt::WindowMaximized);
+    show();
+    sidebar_toggle_btn->raise();
+}
+
+App::~App() = default;
+
+void App::_create_pages()
+{
+    links_page = new LinksPage(main, db.get(), assets.get());
+    links_page->hide();
+    notes_page = new NotesPage(main, db.get());
+    notes_page->hide();
+}
+
+void App::show_page(const QString& which)
+{
+    if (active_page != nullptr) {
+        _main_grid->removeWidget(active_page);
+        active_page->hide();
+    }
+    const bool notes = which == QLatin1StringView("notes");
+    if (notes) {
+        active_page = notes_page;
+    } else {
+        active_page = links_page;
+    }
+    _mark_nav_buttons();
+    if (active_page == nullptr) {
+        return;
+    }
+    _main_grid->addWidget(active_page, 0, 0);
+    active_page->show();
+    if (notes) {
+        QPointer<NotesPage> page = notes_page;
+        QTimer::singleShot(1, page, [page] { page->render(); });
+    } else {
+        QPointer<LinksPage> page = links_page;
+        QTimer::singleShot(1, page, [page] { page->render(); });
+    }
+}
+
+void App::_mark_nav_buttons()
+{
+    if (!btn_links || !btn_notes || active_page == nullptr) {
+        return;
+    }
+    const bool notes = active_page == notes_page;
+    ButtonOptions links_border;
+    links_border.border_color = THEME.color(notes ? "card_border" : "accent");
+    btn_links->configure(links_border);
+    ButtonOptions notes_border;
+    notes_border.border_color = THEME.color(notes ? "accent2" : "card_border");
+    btn_notes->configure(notes_border);
+}
+
+void App::on_close()
+{
+    try {
+        if (db) {
+            db->conn.reset();
+        }
+    } catch (const std::exception&) {
+        // The window goes regardless.
+    }
+    hide();
+    deleteLater();
+}
+
+void App::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    on_close();
+}
+
+void App::open_settings() {}
+
+void App::open_categories()
+{
+    try {
+        QPointer<App> self(this);
+        new CategoryDialog(this, db.get(), [self] {
+            try {
+                if (self && self->links_page) {
+                    self->links_page->render();
+                }
+            } catch (...) {
+                // Re-rendering after a change is cosmetic.
+            }
+        });
+    } catch (const std::exception& e) {
+        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+}
+
+void App::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _position_sidebar_toggle();
+}
+
+void App::set_language(const QString& lang_code)
+{
+    set_lang(lang_code);
+    try {
+        _settings["lang"] = lang_code.toStdString();
+        save_app_settings(data_dir, _settings);
+    } catch (const std::exception&) {
+    }
+    setWindowTitle(t(QStringLiteral("app_title")));
+    const bool empty = sidebar_collapsed;
+    if (btn_links) btn_links->setText(empty ? QString() : t(QStringLiteral("link_library")));
+    if (btn_categories) btn_categories->setText(empty ? QString() : t(QStringLiteral("manage_categories")));
+    if (btn_notes) btn_notes->setText(empty ? QString() : t(QStringLiteral("sticky_notes")));
+    if (btn_settings) btn_settings->setText(empty ? QString() : t(QStringLiteral("settings")));
+    if (links_page) {
+        QPointer<LinksPage> page = links_page;
+        QTimer::singleShot(1, page, [page] { page->apply_language(); });
+    }
+    if (notes_page) {
+        QPointer<NotesPage> page = notes_page;
+        QTimer::singleShot(1, page, [page] { page->apply_language(); });
+    }
+}
+
+void App::set_theme(const QString& name)
+{
+    const QString normalised = normalise_theme(name.trimmed().isEmpty() ? QStringLiteral("dark") : name);
+    try {
+        _settings["theme"] = normalised.toStdString();
+        save_app_settings(data_dir, _settings);
+    } catch (const std::exception&) {
+    }
+    if (_theme_switching) {
+        return;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber != nullptr && grabber->window() == this) {
+        grabber->releaseMouse();
+    }
+    _theme_switching = true;
+    QTimer::singleShot(1, this, [this, normalised] { _apply_theme(normalised); });
+}
+
+void App::_apply_theme(const QString& name)
+{
+    try {
+        theme_name = name;
+        set_appearance_mode(name == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        pellio::set_theme(name);
+        _style_sidebar_toggle_btn();
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, THEME.color("bg"));
+        setPalette(pal);
+        sidebar->set_fill(THEME.color("panel"));
+        _pending_page_after_theme =
+            (active_page != nullptr && active_page == notes_page) ? QStringLiteral("notes") : QStringLiteral("links");
+        if (active_page != nullptr) {
+            _main_grid->removeWidget(active_page);
+            active_page->hide();
+        }
+        active_page = nullptr;
+        QTimer::singleShot(1, this, [this] { _theme_step_rebuild_sidebar(); });
+    } catch (const std::exception& e) {
+        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        _theme_switching = false;
+    }
+}
+
+void App::_theme_step_rebuild_sidebar()
+{
+    try {
+        _build_sidebar();
+    } catch (const std::exception&) {
+    }
+    QTimer::singleShot(1, this, [this] { _theme_step_recreate_pages(); });
+}
+
+void App::_theme_step_recreate_pages()
+{
+    if (links_page) {
+        _main_grid->removeWidget(links_page);
+        delete links_page;
+    }
+    if (notes_page) {
+        _main_grid->removeWidget(notes_page);
+        delete notes_page;
+    }
+    try {
+        _create_pages();
+    } catch (const std::exception& e) {
+        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    }
+    QTimer::singleShot(1, this, [this] { _theme_step_show_page(); });
+}
+
+void App::_theme_step_show_page()
+{
+    try {
+        show_page(_pending_page_after_theme.isEmpty() ? QStringLiteral("links") : _pending_page_after_theme);
+        set_language(LANG.str());
+    } catch (const std::exception&) {
+    }
+    _theme_switching = false;
+}
+
+}  // namespace pellio

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "pellio/core/foundation/paths.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QGridLayout;
+class QLabel;
+
+namespace pellio {
+
+class Database;
+class AssetManager;
+class LinksPage;
+class NotesPage;
+class NeonButton;
+class RoundedFrame;
+class StyledButton;
+
+// The main window: sidebar column, page area, and the toggle on the border between them.
+class App : public QWidget {
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+
+    // Page switching and shutdown.
+    void show_page(const QString& which);
+    void on_close();
+    void open_settings();
+    void open_categories();
+
+    // Live language and theme.
+    void set_language(const QString& lang_code);
+    void set_theme(const QString& theme_name);
+    void _apply_theme(const QString& theme_name);
+    void _theme_step_rebuild_sidebar();
+    void _theme_step_recreate_pages();
+    void _theme_step_show_page();
+
+    // Sidebar.
+    void _build_sidebar();
+    void toggle_sidebar();
+    void _style_sidebar_toggle_btn();
+    void _position_sidebar_toggle();
+    void _ensure_sidebar_icons(int size = 22);
+
+    QString theme_name = QStringLiteral("dark");
+    bool _theme_switching = false;
+    QString _pending_page_after_theme;
+    std::optional<std::pair<QString, int>> _sidebar_icon_key;
+    std::optional<QPixmap> _icon_link, _icon_categories, _icon_note, _icon_settings;
+    Settings _settings = Settings::object();
+    QString data_dir;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<AssetManager> assets;
+
+    RoundedFrame* sidebar = nullptr;
+    bool sidebar_collapsed = false;
+    StyledButton* sidebar_toggle_btn = nullptr;
+    QWidget* main = nullptr;
+    QPointer<LinksPage> links_page;
+    QPointer<NotesPage> notes_page;
+    QWidget* active_page = nullptr;
+
+    // Built by _build_sidebar.
+    std::optional<QPixmap> logo_img;
+    QPointer<QLabel> sidebar_title;
+    QPointer<NeonButton> btn_links, btn_categories, btn_notes, btn_settings;
+    QPointer<QLabel> maker_label, version_label;
+
+    // Times the four sidebar icons were drawn.
+    int sidebar_icon_draws = 0;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _apply_column_state();
+    // Highlights the navigation button of the shown page.
+    void _mark_nav_buttons();
+    void _create_pages();
+    QGridLayout* _grid = nullptr;
+    QGridLayout* _main_grid = nullptr;
+    QGridLayout* _sidebar_grid = nullptr;
+};
+
+// One of the four sidebar icons ("link", "categories", "note", anything else: settings), drawn at
+// size x size in `colour` on a transparent picture.
+QImage draw_sidebar_icon(const QString& kind, int size, const QColor& colour, qreal scale = 1.0);
+
+}  // namespace pellio

@@ -1,0 +1,70 @@
+#include "pellio/ui/shell/default_seam.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace pellio {
+
+void DefaultSeam::show_error(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+void DefaultSeam::show_info(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+void DefaultSeam::show_warning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::warning(parent, title, text);
+}
+
+bool DefaultSeam::ask_yes_no(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> DefaultSeam::get_open_file_name(QWidget* parent, const QString& title,
+                                                       const QString& filter)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<QString> DefaultSeam::get_text(QWidget* parent, const QString& title, const QString& prompt)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool DefaultSeam::open_url(const QString& url)
+{
+    return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
+
+bool DefaultSeam::start_detached(const QString& program, const QStringList& args)
+{
+    return QProcess::startDetached(program, args);
+}
+
+void ensure_default_seam()
+{
+    if (!has_seam()) {
+        install_seam(std::make_unique<DefaultSeam>());
+    }
+}
+
+}  // namespace pellio

@@ -1,0 +1,35 @@
+#include "pellio/ui/shell/main.h"
+
+#include "pellio/ui/shell/app.h"
+#include "pellio/ui/shell/default_seam.h"
+#include "pellio/ui/style/widgets.h"
+
+#include <QApplication>
+#include <memory>
+
+namespace pellio {
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<QApplication> owned;
+    if (QCoreApplication::instance() == nullptr) {
+        owned = std::make_unique<QApplication>(argc, argv);
+    }
+    // One pinned family keeps the look the same on every machine.
+    QApplication::setFont(ui_font(13));
+    ensure_default_seam();
+
+    App* app = nullptr;
+    try {
+        app = new App();
+    } catch (const std::exception& e) {
+        seam().show_error(nullptr, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        return 1;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(app, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    return 0;
+}
+
+}  // namespace pellio

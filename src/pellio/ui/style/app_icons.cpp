@@ -1,0 +1,119 @@
+#include "pellio/ui/style/app_icons.h"
+
+#include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/paths.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace pellio {
+
+namespace {
+
+QHash<QPair<int, int>, std::optional<QPixmap>>& logo_cache()
+{
+    static QHash<QPair<int, int>, std::optional<QPixmap>> _LOGO_IMG_CACHE;
+    return _LOGO_IMG_CACHE;
+}
+
+int g_logo_decodes = 0;
+
+qreal screen_ratio()
+{
+    return qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
+QImage shrink_to_fit(const QImage& image, int w, int h)
+{
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.width() <= w && rgba.height() <= h) {
+        return rgba;
+    }
+    // Keep the aspect ratio and never round a side down to nothing.
+    const double scale = std::min(static_cast<double>(w) / rgba.width(), static_cast<double>(h) / rgba.height());
+    const int nw = std::max(1, static_cast<int>(rgba.width() * scale));
+    const int nh = std::max(1, static_cast<int>(rgba.height() * scale));
+    return rgba.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap display_pixmap(const QImage& image, QSize display, qreal device_pixel_ratio)
+{
+    const QSize device = display * device_pixel_ratio;
+    QPixmap pm = QPixmap::fromImage(image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    pm.setDevicePixelRatio(device_pixel_ratio);
+    return pm;
+}
+
+std::optional<QPixmap> get_app_logo_image(QSize size)
+{
+    const QPair<int, int> key(size.width(), size.height());
+    auto& cache = logo_cache();
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) {
+        return *it;
+    }
+    std::optional<QPixmap> result;
+    const QString path = resource_path(LOGO_FILENAME);
+    if (QFile::exists(path)) {
+        ++g_logo_decodes;
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        const QImage decoded = reader.read();
+        if (!decoded.isNull()) {
+            result = display_pixmap(shrink_to_fit(decoded, key.first, key.second), size, screen_ratio());
+        }
+    }
+    cache.insert(key, result);
+    return result;
+}
+
+int logo_decode_count()
+{
+    return g_logo_decodes;
+}
+
+namespace {
+
+void apply_icon_now(QWidget* win)
+{
+    QIcon icon;
+    const QString ico = resource_path(ICON_ICO_FILENAME);
+    if (QFile::exists(ico)) {
+        icon.addFile(ico);
+    }
+    const QString png = resource_path(LOGO_FILENAME);
+    if (QFile::exists(png)) {
+        icon.addFile(png);
+        // Every window created later gets it by default.
+        QApplication::setWindowIcon(icon);
+    }
+    if (!icon.isNull()) {
+        win->setWindowIcon(icon);
+    }
+}
+
+}  // namespace
+
+void apply_window_icon(QWidget* win)
+{
+    if (win == nullptr) {
+        return;
+    }
+    apply_icon_now(win);
+    QPointer<QWidget> guard(win);
+    QTimer::singleShot(0, win, [guard] {
+        if (guard) {
+            apply_icon_now(guard);
+        }
+    });
+}
+
+}  // namespace pellio

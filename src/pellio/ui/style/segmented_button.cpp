@@ -1,0 +1,70 @@
+#include "pellio/ui/style/segmented_button.h"
+
+#include "pellio/ui/style/widgets.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace pellio {
+
+SegmentedButton::SegmentedButton(QWidget* parent, const QStringList& values, const SegmentedColors& c)
+    : QWidget(parent), _values(values)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < values.size(); ++i) {
+        auto* b = new QPushButton(values[i], this);
+        b->setObjectName(QStringLiteral("segment_") + values[i]);
+        b->setCheckable(true);
+        b->setFont(ui_font(13));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedHeight(30);
+        const bool first = i == 0;
+        const bool last = i == values.size() - 1;
+        const QString radius = QStringLiteral(
+                                   "border-top-left-radius:%1px;border-bottom-left-radius:%1px;"
+                                   "border-top-right-radius:%2px;border-bottom-right-radius:%2px;")
+                                   .arg(first ? 6 : 0)
+                                   .arg(last ? 6 : 0);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:%2;border:3px solid %3;padding:0 12px;%4}"
+                           "QPushButton:hover{background:%5;}"
+                           "QPushButton:checked{background:%6;}"
+                           "QPushButton:checked:hover{background:%7;}")
+                .arg(c.unselected.name(), c.text.name(), c.fill.name(), radius, c.unselected_hover.name(),
+                     c.selected.name(), c.selected_hover.name()));
+        row->addWidget(b);
+        _buttons.push_back(b);
+        const QString value = values[i];
+        connect(b, &QPushButton::clicked, this, [this, value] {
+            set_value(value);
+            if (on_change) {
+                on_change();
+            }
+        });
+    }
+    if (!values.isEmpty()) {
+        set_value(values.first());
+    }
+}
+
+void SegmentedButton::set_value(const QString& value)
+{
+    const qsizetype i = _values.indexOf(value);
+    if (i < 0) {
+        return;
+    }
+    _value = value;
+    for (std::size_t k = 0; k < _buttons.size(); ++k) {
+        _buttons[k]->setChecked(static_cast<qsizetype>(k) == i);
+    }
+}
+
+QPushButton* SegmentedButton::segment(const QString& value) const
+{
+    const qsizetype i = _values.indexOf(value);
+    return i < 0 ? nullptr : _buttons[static_cast<std::size_t>(i)];
+}
+
+}  // namespace pellio

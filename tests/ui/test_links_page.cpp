@@ -1,0 +1,648 @@
+// The links page on the real main window and a fresh database: header, render, both views and the
+// link actions.
+#include "pellio/ui/shell/app.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/dialogs/link_dialogs.h"
+#include "pellio/ui/links/links_page.h"
+#include "pellio/ui/style/segmented_button.h"
+#include "pellio/ui/style/theme.h"
+#include "support/scripted_seam.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+namespace pellio::testing {
+namespace {
+
+const QString INVITE_EN = QStringLiteral("No links yet. Click '+ Add Link' to create one.");
+const QString INVITE_AR = QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
+const QString NOT_FOUND_EN = QStringLiteral("No links found.");
+const QString NOT_FOUND_AR = QStringLiteral("لم يتم العثور على روابط");
+
+struct Chunk {
+    QString token;
+    int start;
+    int end;
+};
+
+class LinksPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = new App();
+        hook(page());
+        settle();
+        chunks.clear();
+    }
+
+    void TearDown() override
+    {
+        delete app.data();
+        pump(5);
+    }
+
+    void hook(LinksPage* p)
+    {
+        p->on_chunk_drawn = [this](const QString& token, int start, int end) {
+            chunks.push_back({token, start, end});
+        };
+    }
+
+    LinksPage* page() { return app->links_page.data(); }
+    Database* db() { return app->db.get(); }
+
+    qint64 category(const QString& name)
+    {
+        db()->add_category(name);
+        for (const CategoryRow& c : db()->list_categories()) {
+            if (c.name == name) {
+                return c.id;
+            }
+        }
+        return -1;
+    }
+
+    qint64 add(const QString& title, const QString& url = QStringLiteral("https://example.com/"),
+               std::optional<qint64> category_id = std::nullopt, std::optional<QString> image = std::nullopt)
+    {
+        db()->add_link(title, url, category_id, image);
+        return db()->list_links().front().id;
+    }
+
+    // A real picture in the image folder, as the store names them.
+    QString picture()
+    {
+        const QString rel = QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(QDir(app->data_dir).filePath(rel)));
+        return rel;
+    }
+
+    // Runs the loop until no chunk has arrived for a while.
+    void settle()
+    {
+        std::size_t seen = 0;
+        do {
+            seen = chunks.size();
+            pump(40);
+        } while (chunks.size() != seen);
+    }
+
+    void render()
+    {
+        page()->render();
+        settle();
+    }
+
+    QStringList shown()
+    {
+        QStringList titles;
+        for (const LinkCell* c : page()->canvas()->cells()) {
+            titles << c->title();
+        }
+        for (const LinkListRow* r : page()->canvas()->rows()) {
+            titles << r->title();
+        }
+        return titles;
+    }
+
+    QString message()
+    {
+        QLabel* label = page()->canvas()->message();
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    }
+
+    QPoint in_canvas(const QWidget* w) { return w->mapTo(page()->canvas(), QPoint(0, 0)); }
+
+    QPointer<App> app;
+    std::vector<Chunk> chunks;
+};
+
+TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
+{
+    EXPECT_EQ(app->active_page, page());
+    EXPECT_TRUE(page()->isVisible());
+    EXPECT_EQ(message(), INVITE_EN);
+
+    LinksPage* p = page();
+    EXPECT_EQ(p->header_label->text(), "Link Library");
+    EXPECT_EQ(p->btn_add_link->text(), "+ Add Link");
+    EXPECT_EQ(p->search_entry->placeholderText(), "Search links...");
+    EXPECT_EQ(p->view_mode(), "Desktop");
+    EXPECT_EQ(p->sort_var(), "Newest");
+    EXPECT_EQ(p->cat_filter_var(), "All");
+    EXPECT_EQ(p->search_entry->width(), 240);
+    EXPECT_EQ(p->btn_add_link->width(), 140);
+    EXPECT_EQ(p->sort_opt->width(), 140);
+    EXPECT_EQ(p->cat_filter_opt->width(), 160);
+    for (const char* name : {"header_label", "btn_add_link", "search_entry", "toggle", "sort_opt",
+                             "cat_filter_opt", "container", "scroll"}) {
+        EXPECT_NE(p->findChild<QWidget*>(name), nullptr) << name;
+    }
+    // Read left to right: filter, sort, view switch, search, add; all right of the title.
+    const auto x = [p](QWidget* w) { return w->mapTo(p, QPoint(0, 0)).x(); };
+    EXPECT_LT(x(p->header_label), x(p->cat_filter_opt));
+    EXPECT_LT(x(p->cat_filter_opt), x(p->sort_opt));
+    EXPECT_LT(x(p->sort_opt), x(p->toggle));
+    EXPECT_LT(x(p->toggle), x(p->search_entry));
+    EXPECT_LT(x(p->search_entry), x(p->btn_add_link));
+    EXPECT_EQ(p->container->fill(), THEME.color("panel"));
+    EXPECT_EQ(p->container->radius(), 18);
+}
+
+TEST_F(LinksPageTest, EmptyStatesInBothLanguages)
+{
+    struct Case {
+        const char* lang;
+        bool library_empty;
+        const char* search;
+        const char* filter;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", true, "", "All", INVITE_EN},       {"en", true, "   ", "All", INVITE_EN},
+        {"en", true, "x", "All", NOT_FOUND_EN},   {"en", false, "zzz", "All", NOT_FOUND_EN},
+        {"en", false, "", "Empty", NOT_FOUND_EN}, {"ar", true, "", "All", INVITE_AR},
+        {"ar", true, "x", "All", NOT_FOUND_AR},   {"ar", false, "zzz", "All", NOT_FOUND_AR},
+    };
+    category(QStringLiteral("Empty"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " search '" + c.search + "' filter " + c.filter);
+        for (const LinkRow& r : db()->list_links()) {
+            db()->delete_link(r.id);
+        }
+        if (!c.library_empty) {
+            add(QStringLiteral("Something"));
+        }
+        set_lang(QString::fromUtf8(c.lang));
+        page()->search_entry->setText(QString::fromUtf8(c.search));
+        page()->refresh_category_filter();
+        page()->cat_filter_opt->setCurrentText(QString::fromUtf8(c.filter));
+        render();
+        EXPECT_EQ(message(), c.expected);
+        EXPECT_TRUE(shown().isEmpty());
+    }
+}
+
+TEST_F(LinksPageTest, SearchTrimsAndFoldsOverTitlesAndStoredUrls)
+{
+    add("my github page", "https://a.example/");
+    add("Other", "https://GitHub.com/x");
+    add("Straße", "http://b.example/");
+    add("STRASSE 2", "http://c.example/");
+    add("Plain", "http://plain.example/");
+    struct Case {
+        const char* text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"  GitHub ", {"Other", "my github page"}},
+        {"STRASSE", {"STRASSE 2", "Straße"}},
+        {"straße", {"STRASSE 2", "Straße"}},
+        {"https", {"Other", "my github page"}},
+        {" ", {"Plain", "STRASSE 2", "Straße", "Other", "my github page"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        page()->search_entry->setText(QString::fromUtf8(c.text));
+        render();
+        EXPECT_EQ(shown(), c.expected);
+    }
+}
+
+TEST_F(LinksPageTest, CategorySortPutsUncategorisedFirstAndKeepsTiesNewestFirst)
+{
+    const qint64 work = category("Work");
+    const qint64 alpha = category("alpha");
+    add("b", "https://1.example/", work);
+    add("A", "https://2.example/", work);
+    add("zed");
+    add("same", "https://old.example/", alpha);
+    add("same", "https://new.example/", alpha);
+    page()->sort_opt->setCurrentText("Category");
+    page()->toggle->set_value("List");
+    render();
+    EXPECT_EQ(shown(), QStringList({"zed", "same", "same", "A", "b"}));
+    const auto& rows = page()->canvas()->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_TRUE(rows[1]->meta().endsWith("https://new.example/"));
+    EXPECT_TRUE(rows[2]->meta().endsWith("https://old.example/"));
+}
+
+TEST_F(LinksPageTest, CategoryFilterWithAwkwardNamesAndAfterDeletion)
+{
+    const qint64 work_upper = category("Work");
+    const qint64 work_lower = category("work");
+    const qint64 uncategorized = category("Uncategorized");
+    category("All");
+    add("in Work", "https://w.example/", work_upper);
+    add("in work", "https://w2.example/", work_lower);
+    add("in Uncategorized", "https://u.example/", uncategorized);
+    add("nowhere");
+    render();
+
+    QStringList choices;
+    for (int i = 0; i < page()->cat_filter_opt->count(); ++i) {
+        choices << page()->cat_filter_opt->itemText(i);
+    }
+    EXPECT_EQ(choices.count("All"), 1);
+    EXPECT_EQ(choices.count("Uncategorized"), 1);
+    EXPECT_EQ(choices.mid(0, 2), QStringList({"All", "Uncategorized"}));
+    EXPECT_TRUE(choices.contains("Work") && choices.contains("work"));
+
+    struct Case {
+        const char* filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Uncategorized", {"nowhere"}},
+        {"Work", {"in Work"}},
+        {"work", {"in work"}},
+        {"All", {"nowhere", "in Uncategorized", "in work", "in Work"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        page()->cat_filter_opt->setCurrentText(QString::fromUtf8(c.filter));
+        const int before = page()->render_count;
+        emit page()->cat_filter_opt->activated(page()->cat_filter_opt->currentIndex());
+        EXPECT_EQ(page()->render_count, before + 1);
+        settle();
+        EXPECT_EQ(shown(), c.expected);
+    }
+
+    page()->cat_filter_opt->setCurrentText("work");
+    db()->delete_category(work_lower);
+    render();
+    EXPECT_EQ(page()->cat_filter_var(), "All");
+    EXPECT_EQ(shown().size(), 4);
+}
+
+TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
+{
+    for (int i = 0; i < 25; ++i) {
+        add(QStringLiteral("Link %1").arg(i), QStringLiteral("https://%1.example/").arg(i));
+    }
+    page()->render();
+    // The first chunk is drawn before render returns.
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(page()->canvas()->cells().size(), 8u);
+    settle();
+    ASSERT_EQ(chunks.size(), 4u);
+    const std::pair<int, int> expected[] = {{0, 8}, {8, 16}, {16, 24}, {24, 25}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(chunks[i].start, expected[i].first);
+        EXPECT_EQ(chunks[i].end, expected[i].second);
+    }
+
+    const auto& cells = page()->canvas()->cells();
+    ASSERT_EQ(cells.size(), 25u);
+    std::vector<QPoint> chunked;
+    std::map<int, int> per_line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        chunked.push_back(in_canvas(cells[i]));
+        ++per_line[chunked.back().y()];
+        EXPECT_EQ(cells[i]->title(), QStringLiteral("Link %1").arg(24 - static_cast<int>(i)));
+        if (i >= 6) {
+            EXPECT_EQ(chunked[i].x(), chunked[i - 6].x()) << "column of cell " << i;
+            EXPECT_GT(chunked[i].y(), chunked[i - 6].y());
+        }
+    }
+    std::vector<int> counts;
+    for (const auto& [y, n] : per_line) {
+        counts.push_back(n);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{6, 6, 6, 6, 1}));
+
+    // The same rows drawn in one go stand at the same places.
+    auto rows = std::make_shared<const std::vector<LinkRow>>(db()->list_links());
+    page()->_clear_scroll();
+    page()->_render_token = QStringLiteral("at-once");
+    page()->_render_desktop_async(rows, QStringLiteral("at-once"), 0, 25);
+    ASSERT_EQ(page()->canvas()->cells().size(), 25u);
+    for (std::size_t i = 0; i < 25; ++i) {
+        EXPECT_EQ(in_canvas(page()->canvas()->cells()[i]), chunked[i]) << "cell " << i;
+    }
+
+    // A wider window moves the cells into its six wider columns, lines unchanged.
+    const int narrow = page()->canvas()->width();
+    app->setWindowState(Qt::WindowNoState);
+    app->resize(app->width() + 300, app->height());
+    ASSERT_TRUE(wait_until([&] { return page()->canvas()->width() > narrow; }));
+    const double column = page()->canvas()->width() / 6.0;
+    for (std::size_t i = 0; i < 25; ++i) {
+        const LinkCell* cell = page()->canvas()->cells()[i];
+        const QRect r(in_canvas(cell), cell->size());
+        EXPECT_EQ(r.y(), chunked[i].y());
+        EXPECT_NEAR(r.x() + r.width() / 2.0, (static_cast<double>(i % 6) + 0.5) * column, 1.0)
+            << "cell " << i;
+    }
+}
+
+TEST_F(LinksPageTest, NewerRenderSupersedesALongOne)
+{
+    for (int i = 0; i < 60; ++i) {
+        add(QStringLiteral("item %1").arg(i));
+    }
+    for (const char* view : {"Desktop", "List"}) {
+        SCOPED_TRACE(view);
+        page()->search_entry->clear();
+        page()->toggle->set_value(view);
+        chunks.clear();
+        page()->render();
+        const QString old_token = *page()->_render_token;
+        pump(3);  // a chunk or two more of the old render
+        page()->search_entry->setText(" ITEM 1");
+        page()->render();
+        const QString new_token = *page()->_render_token;
+        settle();
+        bool newer_started = false;
+        for (const Chunk& c : chunks) {
+            newer_started = newer_started || c.token == new_token;
+            EXPECT_FALSE(newer_started && c.token == old_token) << "old chunk at " << c.start;
+        }
+        // "item 1" and "item 10".."item 19", newest first.
+        QStringList expected;
+        for (int i = 19; i >= 10; --i) {
+            expected << QStringLiteral("item %1").arg(i);
+        }
+        expected << "item 1";
+        EXPECT_EQ(shown(), expected);
+    }
+}
+
+TEST_F(LinksPageTest, PlaceholderTileTakesClicksExceptOnItsSymbol)
+{
+    const QString gone = picture();
+    add("with picture", "https://pic.example/", std::nullopt, picture());
+    add("picture removed", "https://gone.example/", std::nullopt, gone);
+    add("no picture", "https://none.example/");
+    ASSERT_TRUE(QFile::remove(QDir(app->data_dir).filePath(gone)));
+    render();
+    const auto& cells = page()->canvas()->cells();
+    ASSERT_EQ(cells.size(), 3u);
+    // Newest first.
+    EXPECT_FALSE(cells[0]->has_thumbnail());
+    EXPECT_FALSE(cells[1]->has_thumbnail());
+    EXPECT_TRUE(cells[2]->has_thumbnail());
+    EXPECT_TRUE(cells[2]->symbol_rect().isEmpty());
+
+    LinkCell* tile = cells[0];
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->symbol_rect().center());
+    EXPECT_TRUE(scripted().calls_of("open_url").empty());
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->icon_rect().topLeft() + QPoint(3, 3));
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->caption_rect().center());
+    QTest::mouseClick(cells[2], Qt::LeftButton, {}, cells[2]->icon_rect().center());
+    QTest::mouseClick(cells[1], Qt::LeftButton, {}, cells[1]->icon_rect().topLeft() + QPoint(3, 3));
+    const auto opened = scripted().calls_of("open_url");
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0].text, "https://none.example/");
+    EXPECT_EQ(opened[1].text, "https://none.example/");
+    EXPECT_EQ(opened[2].text, "https://pic.example/");
+    EXPECT_EQ(opened[3].text, "https://gone.example/");
+    EXPECT_EQ(tile->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(tile->accessibleName(), "no picture");
+}
+
+TEST_F(LinksPageTest, PopupMenuFollowsTheLanguageAndIsNotOfferedOnTheSymbol)
+{
+    add("only", "https://only.example/");
+    struct Case {
+        const char* lang;
+        QStringList items;
+    };
+    const Case cases[] = {{"en", {"Open", "Edit", "", "Delete"}}, {"ar", {"فتح", "تعديل", "", "حذف"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        set_lang(QString::fromUtf8(c.lang));
+        render();
+        LinkCell* cell = page()->canvas()->cells().at(0);
+        QStringList seen;
+        QTimer::singleShot(50, [&seen] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions()) {
+                    seen << (a->isSeparator() ? QString() : a->text());
+                }
+                menu->close();
+            }
+        });
+        const QPoint at = cell->caption_rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, cell->mapToGlobal(at));
+        QApplication::sendEvent(cell, &event);
+        EXPECT_EQ(seen, c.items);
+
+        seen.clear();
+        const QPoint symbol = cell->symbol_rect().center();
+        QContextMenuEvent on_symbol(QContextMenuEvent::Mouse, symbol, cell->mapToGlobal(symbol));
+        QApplication::sendEvent(cell, &on_symbol);
+        pump(80);
+        EXPECT_TRUE(seen.isEmpty());
+    }
+}
+
+TEST_F(LinksPageTest, MenuActionsOpenEditAndDelete)
+{
+    const qint64 id = add("only", "https://only.example/");
+    render();
+    QMenu* menu = page()->_build_link_menu(id);
+    menu->actions().at(0)->trigger();
+    pump(10);
+    ASSERT_EQ(scripted().calls_of("open_url").size(), 1u);
+    EXPECT_EQ(scripted().calls_of("open_url")[0].text, "https://only.example/");
+
+    scripted().yes_no_answers.push_back(true);
+    menu->actions().at(3)->trigger();
+    settle();
+    EXPECT_TRUE(db()->list_links().empty());
+    EXPECT_EQ(message(), INVITE_EN);
+
+    // The link is gone: opening does nothing, editing reports it.
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
+    pump(10);
+    EXPECT_EQ(scripted().calls_of("open_url").size(), 1u);
+    const auto errors = scripted().calls_of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "Error");
+    EXPECT_EQ(errors[0].text, "Link not found");
+    delete menu;
+}
+
+TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
+{
+    const qint64 work = category("Work");
+    add("categorised", "https://work.example/", work);
+    const qint64 loose = add("loose", "https://loose.example/");
+    page()->toggle->set_value("List");
+    render();
+    const auto& rows = page()->canvas()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->meta(), QString::fromUtf8("Uncategorized  \u2022  https://loose.example/"));
+    EXPECT_EQ(rows[1]->meta(), QString::fromUtf8("Work  \u2022  https://work.example/"));
+    EXPECT_EQ(rows[0]->btn_delete->fill_color(), THEME.color("danger_btn_fg"));
+    EXPECT_EQ(rows[0]->btn_delete->border_color(), THEME.color("danger_btn_border"));
+    EXPECT_EQ(rows[0]->btn_open->fill_color(), THEME.color("panel2"));
+    EXPECT_EQ(rows[0]->btn_open->size(), QSize(34, 30));
+    EXPECT_EQ(rows[0]->btn_open->accessibleName(), "Open");
+    EXPECT_EQ(rows[0]->btn_delete->toolTip(), "Delete");
+    // Rows stand one below the other, 12 pixels apart.
+    EXPECT_EQ(in_canvas(rows[1]).y() - in_canvas(rows[0]).y(), rows[0]->height() + 12);
+
+    QTest::mouseClick(rows[0]->btn_open, Qt::LeftButton);
+    ASSERT_EQ(scripted().calls_of("open_url").size(), 1u);
+    EXPECT_EQ(scripted().calls_of("open_url")[0].text, "https://loose.example/");
+
+    QTest::mouseClick(rows[0]->btn_edit, Qt::LeftButton);
+    pump(10);
+    EditLinkDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<EditLinkDialog*>(w); d != nullptr && d->isVisible()) {
+            dialog = d;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), app.data());
+    EXPECT_EQ(dialog->link_id, loose);
+    const int before = page()->render_count;
+    dialog->on_saved();
+    EXPECT_EQ(page()->render_count, before + 1);
+    dialog->close();
+    settle();
+
+    // No keeps the link; Yes deletes it and redraws.
+    scripted().yes_no_answers = {false};
+    QTest::mouseClick(page()->canvas()->rows()[0]->btn_delete, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(db()->list_links().size(), 2u);
+    scripted().yes_no_answers = {true};
+    QTest::mouseClick(page()->canvas()->rows()[0]->btn_delete, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown(), QStringList({"categorised"}));
+    const auto questions = scripted().calls_of("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].title, "Confirm");
+    EXPECT_EQ(questions[0].text, "Delete this link?");
+}
+
+TEST_F(LinksPageTest, ActionIconsFollowThePalette)
+{
+    struct Case {
+        const char* theme;
+        const char* mode;
+        const char* danger_text;
+        const char* text;
+    };
+    const Case cases[] = {{"dark", "Dark", "#FFD7DE", "#E8ECFF"}, {"light", "Light", "#991B1B", "#0B1020"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme);
+        pellio::set_theme(c.theme);
+        set_appearance_mode(c.mode);
+        page()->_ensure_action_icons();
+        ASSERT_TRUE(page()->_icon_delete && page()->_icon_open && page()->_icon_edit);
+        EXPECT_EQ(page()->_action_icon_key, std::make_pair(QString(c.theme), 18));
+        const QImage del = page()->_icon_delete->toImage();
+        const QImage open = page()->_icon_open->toImage();
+        const QImage edit = page()->_icon_edit->toImage();
+        EXPECT_EQ(del.size(), QSize(18, 18));
+        EXPECT_EQ(del.pixelColor(9, 5), QColor(c.danger_text));   // lid
+        EXPECT_EQ(del.pixelColor(9, 11), QColor(c.danger_text));  // middle groove
+        EXPECT_EQ(del.pixelColor(1, 1).alpha(), 0);
+        EXPECT_EQ(open.pixelColor(13, 7), QColor(c.text));  // arrow's upright
+        EXPECT_EQ(edit.pixelColor(9, 14), QColor(c.text));  // base line
+    }
+    // Same mode and size: nothing is drawn again.
+    const qint64 key = page()->_icon_delete->cacheKey();
+    page()->_ensure_action_icons(18);
+    EXPECT_EQ(page()->_icon_delete->cacheKey(), key);
+    page()->_ensure_action_icons(24);
+    EXPECT_EQ(page()->_icon_delete->size(), QSize(24, 24));
+}
+
+TEST_F(LinksPageTest, TypingFiveCharactersRendersOnceAfterTheLastKey)
+{
+    add("hello world");
+    const int before = page()->render_count;
+    QTest::keyClicks(page()->search_entry, "hello");
+    QElapsedTimer since_last_key;
+    since_last_key.start();
+    EXPECT_EQ(page()->render_count, before);
+    ASSERT_TRUE(wait_until([&] { return page()->render_count > before; }, 2000));
+    EXPECT_GE(since_last_key.elapsed(), 110);
+    pump(300);
+    EXPECT_EQ(page()->render_count, before + 1);
+    EXPECT_EQ(shown(), QStringList({"hello world"}));
+}
+
+TEST_F(LinksPageTest, ControlsRenderAndLanguageRelabels)
+{
+    add("one");
+    int before = page()->render_count;
+    QTest::mouseClick(page()->toggle->segment("List"), Qt::LeftButton);
+    EXPECT_EQ(page()->render_count, before + 1);
+    settle();
+    EXPECT_EQ(page()->canvas()->rows().size(), 1u);
+
+    set_lang("ar");
+    before = page()->render_count;
+    page()->apply_language();
+    EXPECT_EQ(page()->header_label->text(), "مكتبة الروابط");
+    EXPECT_EQ(page()->btn_add_link->text(), "+ إضافة رابط");
+    EXPECT_EQ(page()->search_entry->placeholderText(), "ابحث عن رابط...");
+    EXPECT_EQ(page()->toggle->segment("List")->text(), "List");
+    EXPECT_EQ(page()->sort_opt->itemText(1), "Category");
+    ASSERT_TRUE(wait_until([&] { return page()->render_count == before + 1; }));
+}
+
+TEST_F(LinksPageTest, AddButtonAndCategoriesOpenTheirDialogsOnTheWindow)
+{
+    QTest::mouseClick(page()->btn_add_link, Qt::LeftButton);
+    pump(10);
+    AddLinkDialog* dialog = app->findChild<AddLinkDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), app.data());
+    const int before = page()->render_count;
+    dialog->on_saved();
+    EXPECT_EQ(page()->render_count, before + 1);
+    dialog->close();
+    page()->open_categories();
+    pump(10);
+    EXPECT_NE(app->findChild<QDialog*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+}
+
+TEST_F(LinksPageTest, PendingTimersDieWithThePage)
+{
+    for (int i = 0; i < 80; ++i) {
+        add(QStringLiteral("n%1").arg(i));
+    }
+    auto* host = new QWidget;
+    auto* standalone = new LinksPage(host, db(), app->assets.get());
+    host->resize(1000, 700);
+    host->show();
+    int drawn = 0;
+    standalone->on_chunk_drawn = [&drawn](const QString&, int, int) { ++drawn; };
+    standalone->render();
+    standalone->_schedule_render(5);
+    EXPECT_EQ(drawn, 1);
+    delete host;  // with a pending chunk, the delayed search render and the first render
+    pump(100);
+    EXPECT_EQ(drawn, 1);
+}
+
+}  // namespace
+}  // namespace pellio::testing
