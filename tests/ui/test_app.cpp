@@ -46,7 +46,7 @@ TEST(AppStartup, FreshFolderStartsEnglishDarkOnLinks)
     EXPECT_EQ(app->windowTitle(), "Pellio - VORNA Pro");
     EXPECT_EQ(app->theme_name, "dark");
     EXPECT_EQ(appearance_mode(), "Dark");
-    EXPECT_EQ(THEME["bg"], "#0B1020");
+    EXPECT_EQ(THEME[ColorRole::bg], "#0B1020");
     EXPECT_EQ(app->minimumSize(), QSize(1100, 700));
     EXPECT_TRUE(app->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(app->active_page, app->links_page.data());
@@ -83,7 +83,7 @@ TEST(AppStartup, LanguageAndThemeFromSettings)
         EXPECT_EQ(app->theme_name, c.theme);
         const bool light = QString(c.theme) == "light";
         EXPECT_EQ(appearance_mode(), light ? "Light" : "Dark");
-        EXPECT_EQ(THEME["bg"], light ? "#F6F8FF" : "#0B1020");
+        EXPECT_EQ(THEME[ColorRole::bg], light ? "#F6F8FF" : "#0B1020");
         EXPECT_EQ(app->sidebar->fill(), QColor(light ? "#FFFFFF" : "#0F1730"));
         delete app;
     }
@@ -159,7 +159,7 @@ TEST(SetTheme, RebuildsInNewPaletteAndStoresName)
     app->set_theme("blue");
     ASSERT_TRUE(wait_until([&] { return !app->_theme_switching; }));
     EXPECT_EQ(app->theme_name, "light");
-    EXPECT_EQ(THEME["bg"], "#F6F8FF");
+    EXPECT_EQ(THEME[ColorRole::bg], "#F6F8FF");
     EXPECT_EQ(appearance_mode(), "Light");
     EXPECT_TRUE(old_links.isNull());
     EXPECT_EQ(app->active_page, app->notes_page.data());

@@ -163,7 +163,7 @@ TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
     EXPECT_LT(x(p->sort_opt), x(p->toggle));
     EXPECT_LT(x(p->toggle), x(p->search_entry));
     EXPECT_LT(x(p->search_entry), x(p->btn_add_link));
-    EXPECT_EQ(p->container->fill(), THEME.color("panel"));
+    EXPECT_EQ(p->container->fill(), THEME.color(ColorRole::panel));
     EXPECT_EQ(p->container->radius(), 18);
 }
 
@@ -495,9 +495,9 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->meta(), QString::fromUtf8("Uncategorized  \u2022  https://loose.example/"));
     EXPECT_EQ(rows[1]->meta(), QString::fromUtf8("Work  \u2022  https://work.example/"));
-    EXPECT_EQ(rows[0]->btn_delete->fill_color(), THEME.color("danger_btn_fg"));
-    EXPECT_EQ(rows[0]->btn_delete->border_color(), THEME.color("danger_btn_border"));
-    EXPECT_EQ(rows[0]->btn_open->fill_color(), THEME.color("panel2"));
+    EXPECT_EQ(rows[0]->btn_delete->fill_color(), THEME.color(ColorRole::danger_btn_fg));
+    EXPECT_EQ(rows[0]->btn_delete->border_color(), THEME.color(ColorRole::danger_btn_border));
+    EXPECT_EQ(rows[0]->btn_open->fill_color(), THEME.color(ColorRole::panel2));
     EXPECT_EQ(rows[0]->btn_open->size(), QSize(34, 30));
     EXPECT_EQ(rows[0]->btn_open->accessibleName(), "Open");
     EXPECT_EQ(rows[0]->btn_delete->toolTip(), "Delete");

@@ -1,8 +1,8 @@
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 using namespace pellio;
 
@@ -12,20 +12,41 @@ TEST(Theme, SetThemeChoosesPalette)
         const char* name;
         const char* bg;
     } cases[] = {
-        {"", "#0B1020"}, {"  dArK ", "#0B1020"}, {"LIGHT", "#F6F8FF"}, {"blue", "#F6F8FF"}, {"dark", "#0B1020"},
+        {"", "#0B1020"},     {"  dArK ", "#0B1020"}, {"LIGHT", "#F6F8FF"},
+        {"blue", "#F6F8FF"}, {"dark", "#0B1020"},
     };
     const Palette* before = &THEME;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         set_theme(c.name);
-        EXPECT_EQ(THEME["bg"], c.bg);
-        EXPECT_EQ(THEME.size(), 20u);
-        EXPECT_EQ(THEME.roles(), THEME_DARK.roles());
+        EXPECT_EQ(THEME[ColorRole::bg], c.bg);
     }
     EXPECT_EQ(&THEME, before);
-    EXPECT_EQ(THEME_DARK["bg"], "#0B1020");
-    EXPECT_EQ(THEME_LIGHT["bg"], "#F6F8FF");
-    EXPECT_EQ(THEME_LIGHT.roles(), THEME_DARK.roles());
+    EXPECT_EQ(THEME_DARK[ColorRole::bg], "#0B1020");
+    EXPECT_EQ(THEME_LIGHT[ColorRole::bg], "#F6F8FF");
+}
+
+TEST(Theme, BothPalettesColourEveryRoleAndNamesRoundTrip)
+{
+    EXPECT_EQ(all_color_roles().size(), 20u);
+    QStringList names;
+    for (const ColorRole role : all_color_roles()) {
+        const QString name = color_role_name(role);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(parse_color_role(name), role);
+        EXPECT_FALSE(names.contains(name));
+        names.append(name);
+        for (const Palette* palette : {&THEME_DARK, &THEME_LIGHT}) {
+            EXPECT_EQ((*palette)[role].size(), 7);
+            EXPECT_TRUE(palette->color(role).isValid());
+        }
+    }
+    EXPECT_EQ(color_role_name(ColorRole::card_border), QLatin1StringView("card_border"));
+    EXPECT_EQ(color_role_name(ColorRole::danger_btn_text), QLatin1StringView("danger_btn_text"));
+    EXPECT_EQ(parse_color_role(u"selected_hover"), ColorRole::selected_hover);
+    for (const char16_t* unknown : {u"", u"Bg", u"card-border", u"bg "}) {
+        EXPECT_EQ(parse_color_role(unknown), std::nullopt);
+    }
 }
 
 TEST(Theme, NoteColorsFallBackToYellow)
@@ -54,6 +75,12 @@ TEST(Buttons, DefaultsFromLiveThemeAndCallerWins)
     EXPECT_EQ(custom.corner_radius(), 12);
     EXPECT_EQ(custom.fill_color(), QColor("#101B3A"));
 
+    DangerButton dark_danger(&parent, "d");
+    EXPECT_EQ(dark_danger.fill_color(), QColor("#2A121B"));
+    EXPECT_EQ(dark_danger.hover_color(), QColor("#3A1625"));
+    EXPECT_EQ(dark_danger.border_color(), QColor("#7A2A3C"));
+    EXPECT_EQ(dark_danger.text_color(), QColor("#FFD7DE"));
+
     set_theme("light");
     DangerButton danger(&parent, "c");
     EXPECT_EQ(danger.fill_color(), QColor("#FEE2E2"));
@@ -62,19 +89,4 @@ TEST(Buttons, DefaultsFromLiveThemeAndCallerWins)
     EXPECT_EQ(danger.text_color(), QColor("#991B1B"));
     // Built before the switch: keeps its colours.
     EXPECT_EQ(plain.fill_color(), QColor("#101B3A"));
-}
-
-TEST(Buttons, DangerFallbacksWhenRolesMissing)
-{
-    const Palette saved = THEME;
-    THEME.entries.erase(std::remove_if(THEME.entries.begin(), THEME.entries.end(),
-                                       [](const auto& e) { return e.first.startsWith("danger_btn_"); }),
-                        THEME.entries.end());
-    QWidget parent;
-    DangerButton danger(&parent, "x");
-    THEME.assign(saved);
-    EXPECT_EQ(danger.fill_color(), QColor("#2A121B"));
-    EXPECT_EQ(danger.hover_color(), QColor("#3A1625"));
-    EXPECT_EQ(danger.border_color(), QColor("#7A2A3C"));
-    EXPECT_EQ(danger.text_color(), QColor("#FFD7DE"));
 }

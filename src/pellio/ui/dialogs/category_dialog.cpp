@@ -54,7 +54,8 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void
     padded(inner, 16, 16, 16, 6)->addWidget(field_caption(panel, QStringLiteral("Existing Categories")), 0,
                                             Qt::AlignLeft);
 
-    auto* list_frame = new RoundedFrame(panel, THEME.color("panel2"), 12, THEME.color("card_border"), 1);
+    auto* list_frame =
+        new RoundedFrame(panel, THEME.color(ColorRole::panel2), 12, THEME.color(ColorRole::card_border), 1);
     padded(inner, 16, 0, 16, 0, 1)->addWidget(list_frame);
     auto* list_layout = new QVBoxLayout(list_frame);
     list_layout->setContentsMargins(8, 8, 8, 8);
@@ -64,10 +65,10 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void
     listbox->setFont(ui_font(13));
     listbox->setSelectionMode(QAbstractItemView::SingleSelection);
     listbox->setFrameShape(QFrame::NoFrame);
-    listbox->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; border: none; outline: 0; }"
-                                          "QListWidget::item:selected { background: %3; color: %2; }")
-                               .arg(THEME["panel2"], THEME["text"],
-                                    THEME.get(QStringLiteral("selected"), QStringLiteral("#1E2E66"))));
+    listbox->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; color: %2; border: none; outline: 0; }"
+                       "QListWidget::item:selected { background: %3; color: %2; }")
+            .arg(THEME[ColorRole::panel2], THEME[ColorRole::text], THEME[ColorRole::selected]));
     list_layout->addWidget(listbox);
 
     auto* add_row = new QHBoxLayout;

@@ -52,7 +52,7 @@ void prepare_dialog(QDialog* dialog, const QString& title, int width, int height
     dialog->setSizeGripEnabled(false);
     dialog->setAutoFillBackground(true);
     QPalette pal = dialog->palette();
-    pal.setColor(QPalette::Window, THEME.color("bg"));
+    pal.setColor(QPalette::Window, THEME.color(ColorRole::bg));
     dialog->setPalette(pal);
     // Every way out (save, Cancel, Escape, the close button) ends in finished().
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
@@ -64,20 +64,21 @@ QLabel* dialog_heading(QWidget* parent, const QString& text)
     label->setObjectName(QStringLiteral("heading"));
     label->setFont(ui_font(18, true));
     label->setAlignment(Qt::AlignCenter);
-    set_text_color(label, THEME.color("text"));
+    set_text_color(label, THEME.color(ColorRole::text));
     return label;
 }
 
 RoundedFrame* dialog_panel(QWidget* parent, int radius)
 {
-    return new RoundedFrame(parent, THEME.color("panel"), radius, THEME.color("card_border"), 1);
+    return new RoundedFrame(parent, THEME.color(ColorRole::panel), radius,
+                            THEME.color(ColorRole::card_border), 1);
 }
 
 QLabel* field_caption(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(ui_font(13));
-    set_text_color(label, THEME.color("muted"));
+    set_text_color(label, THEME.color(ColorRole::muted));
     return label;
 }
 
@@ -88,24 +89,25 @@ QLineEdit* styled_entry(QWidget* parent, const QString& placeholder, const QStri
     entry->setAccessibleName(accessible_name);
     entry->setFont(ui_font(13));
     entry->setFixedHeight(30);
-    entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                        " border-radius: 6px; padding: 0 8px; }")
-                             .arg(THEME["panel2"], THEME["text"], THEME["card_border"]));
+    entry->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 6px; padding: 0 8px; }")
+            .arg(THEME[ColorRole::panel2], THEME[ColorRole::text], THEME[ColorRole::card_border]));
     // The placeholder colour comes from the palette, not from the style sheet.
     QPalette pal = entry->palette();
-    pal.setColor(QPalette::PlaceholderText, THEME.color("muted"));
+    pal.setColor(QPalette::PlaceholderText, THEME.color(ColorRole::muted));
     entry->setPalette(pal);
     return entry;
 }
 
 QComboBox* styled_option_menu(QWidget* parent)
 {
-    auto* menu = new OptionMenu(parent, THEME.color("text"));
+    auto* menu = new OptionMenu(parent, THEME.color(ColorRole::text));
     menu->setFont(ui_font(13));
     menu->setFixedHeight(30);
-    const QString panel2 = THEME["panel2"];
-    const QString text = THEME["text"];
-    const QString hover = THEME.get(QStringLiteral("hover"), QStringLiteral("#172553"));
+    const QString panel2 = THEME[ColorRole::panel2];
+    const QString text = THEME[ColorRole::text];
+    const QString hover = THEME[ColorRole::hover];
     menu->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 6px;"
                                        " padding: 0 8px; }"
                                        "QComboBox:hover { background: %1; }"

@@ -134,7 +134,7 @@ void LinkDialogBase::_add_picture_section(const QString& label_text)
     img_label->setFont(ui_font(13));
     // A long file name is cut off rather than widening the fixed-size dialog.
     img_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    set_text_color(img_label, THEME.color("muted"));
+    set_text_color(img_label, THEME.color(ColorRole::muted));
     _picture_row->addWidget(img_label, 1);
     _picture_row->addSpacing(10);
 
@@ -142,7 +142,7 @@ void LinkDialogBase::_add_picture_section(const QString& label_text)
     preview->setObjectName(QStringLiteral("preview"));
     preview->setAccessibleName(QStringLiteral("Preview"));
     preview->setFont(ui_font(13));
-    set_text_color(preview, THEME.color("muted"));
+    set_text_color(preview, THEME.color(ColorRole::muted));
     preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     preview->setMinimumSize(PREVIEW_SIZE, PREVIEW_SIZE);
     preview->setMaximumSize(PREVIEW_SIZE, PREVIEW_SIZE);

@@ -137,14 +137,14 @@ QStringList wrap_caption(const QString& text, const QFont& font, int width)
 std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, qreal device_pixel_ratio)
 {
     auto s = std::make_shared<LinkViewStyle>();
-    s->panel2 = THEME.color("panel2");
-    s->card_border = THEME.color("card_border");
-    s->text = THEME.color("text");
-    s->muted = THEME.color("muted");
-    s->hover = THEME.contains("hover") ? THEME.color("hover") : s->panel2;
-    s->danger_fg = THEME.color("danger_btn_fg", "#2A121B");
-    s->danger_hover = THEME.color("danger_btn_hover", "#3A1625");
-    s->danger_border = THEME.color("danger_btn_border", "#7A2A3C");
+    s->panel2 = THEME.color(ColorRole::panel2);
+    s->card_border = THEME.color(ColorRole::card_border);
+    s->text = THEME.color(ColorRole::text);
+    s->muted = THEME.color(ColorRole::muted);
+    s->hover = THEME.color(ColorRole::hover);
+    s->danger_fg = THEME.color(ColorRole::danger_btn_fg);
+    s->danger_hover = THEME.color(ColorRole::danger_btn_hover);
+    s->danger_border = THEME.color(ColorRole::danger_btn_border);
     s->title_font = ui_font(14, true);
     s->meta_font = ui_font(13);
     s->caption_font = ui_font(12, true);

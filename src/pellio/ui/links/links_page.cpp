@@ -55,7 +55,8 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
     page_layout->setSpacing(0);
     _build_header(page_layout);
 
-    container = new RoundedFrame(this, THEME.color("panel"), 18, THEME.color("card_border"), 1);
+    container =
+        new RoundedFrame(this, THEME.color(ColorRole::panel), 18, THEME.color(ColorRole::card_border), 1);
     container->setObjectName(QStringLiteral("container"));
     page_layout->addWidget(container, 1);
     auto* inner = new QVBoxLayout(container);
@@ -76,7 +77,7 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
             "QScrollBar::handle:vertical:hover{background:%2;}"
             "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
             "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
-            .arg(THEME["card_border"], THEME.get("hover", "#172553")));
+            .arg(THEME[ColorRole::card_border], THEME[ColorRole::hover]));
     inner->addWidget(scroll);
 
     _scroll_content = new QWidget(scroll);
@@ -123,7 +124,7 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     header_label = new QLabel(t(QStringLiteral("link_library")), title_row);
     header_label->setObjectName(QStringLiteral("header_label"));
     header_label->setFont(ui_font(22, true));
-    set_text_color(header_label, THEME.color("text"));
+    set_text_color(header_label, THEME.color(ColorRole::text));
     title_layout->addWidget(header_label);
     // In a narrow window the title gives way; the controls keep their sizes.
     title_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -139,11 +140,11 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     sort_opt->setAccessibleName(QStringLiteral("Sort"));
     connect(sort_opt, &QComboBox::activated, this, [this] { render(); });
 
-    toggle =
-        new SegmentedButton(header, {DESKTOP, LIST},
-                            SegmentedColors{THEME.color("panel2"), THEME.color("selected", "#1E2E66"),
-                                            THEME.color("selected_hover", "#24377A"), THEME.color("panel2"),
-                                            THEME.color("hover", "#172553"), THEME.color("text")});
+    toggle = new SegmentedButton(
+        header, {DESKTOP, LIST},
+        SegmentedColors{THEME.color(ColorRole::panel2), THEME.color(ColorRole::selected),
+                        THEME.color(ColorRole::selected_hover), THEME.color(ColorRole::panel2),
+                        THEME.color(ColorRole::hover), THEME.color(ColorRole::text)});
     toggle->setObjectName(QStringLiteral("toggle"));
     toggle->setAccessibleName(QStringLiteral("View"));
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -294,7 +295,7 @@ void LinksPage::render()
             }
         } catch (const std::exception&) {
         }
-        canvas->show_message(message, THEME.color("muted"));
+        canvas->show_message(message, THEME.color(ColorRole::muted));
         return;
     }
 
@@ -387,11 +388,8 @@ void LinksPage::_ensure_action_icons(int size)
         return;
     }
     _action_icon_key = key;
-    const QColor text = THEME.color("text");
-    QColor danger = THEME.color("danger_btn_text");
-    if (!danger.isValid()) {
-        danger = THEME.contains("danger") ? THEME.color("danger") : text;
-    }
+    const QColor text = THEME.color(ColorRole::text);
+    const QColor danger = THEME.color(ColorRole::danger_btn_text);
     _icon_open = QPixmap::fromImage(draw_action_icon(QStringLiteral("open"), size, text));
     _icon_edit = QPixmap::fromImage(draw_action_icon(QStringLiteral("edit"), size, text));
     _icon_delete = QPixmap::fromImage(draw_action_icon(QStringLiteral("delete"), size, danger));

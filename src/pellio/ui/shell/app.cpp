@@ -69,7 +69,7 @@ App::App()
     setAutoFillBackground(true);
     {
         QPalette pal = palette();
-        pal.setColor(QPalette::Window, THEME.color("bg"));
+        pal.setColor(QPalette::Window, THEME.color(ColorRole::bg));
         setPalette(pal);
     }
     setMinimumSize(1100, 700);
@@ -89,7 +89,7 @@ App::App()
     _grid->setColumnStretch(1, 1);
     _grid->setRowStretch(0, 1);
 
-    sidebar = new RoundedFrame(this, THEME.color("panel"), 0);
+    sidebar = new RoundedFrame(this, THEME.color(ColorRole::panel), 0);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(290);
     _grid->addWidget(sidebar, 0, 0, Qt::AlignLeft);
@@ -172,10 +172,10 @@ void App::_mark_nav_buttons()
     }
     const bool notes = active_page == notes_page;
     ButtonOptions links_border;
-    links_border.border_color = THEME.color(notes ? "card_border" : "accent");
+    links_border.border_color = THEME.color(notes ? ColorRole::card_border : ColorRole::accent);
     btn_links->configure(links_border);
     ButtonOptions notes_border;
-    notes_border.border_color = THEME.color(notes ? "accent2" : "card_border");
+    notes_border.border_color = THEME.color(notes ? ColorRole::accent2 : ColorRole::card_border);
     btn_notes->configure(notes_border);
 }
 
@@ -274,9 +274,9 @@ void App::_apply_theme(const QString& name)
         pellio::set_theme(name);
         _style_sidebar_toggle_btn();
         QPalette pal = palette();
-        pal.setColor(QPalette::Window, THEME.color("bg"));
+        pal.setColor(QPalette::Window, THEME.color(ColorRole::bg));
         setPalette(pal);
-        sidebar->set_fill(THEME.color("panel"));
+        sidebar->set_fill(THEME.color(ColorRole::panel));
         _pending_page_after_theme =
             (active_page != nullptr && active_page == notes_page) ? QStringLiteral("notes") : QStringLiteral("links");
         if (active_page != nullptr) {

@@ -118,7 +118,7 @@ void App::_ensure_sidebar_icons(int size)
         return;
     }
     _sidebar_icon_key = key;
-    const QColor colour = THEME.color("text");
+    const QColor colour = THEME.color(ColorRole::text);
     const qreal dpr = devicePixelRatioF();
     auto make = [&](const char* kind) {
         QPixmap pm = QPixmap::fromImage(draw_sidebar_icon(QString::fromLatin1(kind), size, colour, dpr));
@@ -187,7 +187,7 @@ void App::_build_sidebar()
         sidebar_title->setObjectName(QStringLiteral("sidebar_title"));
         sidebar_title->setFont(ui_font(16, true));
         sidebar_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        set_text_color(sidebar_title, THEME.color("text"));
+        set_text_color(sidebar_title, THEME.color(ColorRole::text));
         top_grid->addWidget(sidebar_title, 0, 1, Qt::AlignLeft);
     } else {
         sidebar_title = nullptr;
@@ -245,13 +245,13 @@ void App::_build_sidebar()
     maker_label = new LinkLabel(MAKER_NOTICE, MAKER_URL, row);
     maker_label->setObjectName(QStringLiteral("maker_label"));
     maker_label->setFont(ui_font(12));
-    set_text_color(maker_label, THEME.color("accent"));
+    set_text_color(maker_label, THEME.color(ColorRole::accent));
     maker_label->setCursor(Qt::PointingHandCursor);
     maker_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     version_label = new QLabel(APP_VERSION, row);
     version_label->setObjectName(QStringLiteral("version_label"));
     version_label->setFont(ui_font(12));
-    set_text_color(version_label, THEME.color("muted"));
+    set_text_color(version_label, THEME.color(ColorRole::muted));
     row_box->addWidget(maker_label, 1);
     row_box->addWidget(version_label, 0, Qt::AlignRight);
     footer_box->addWidget(row);
@@ -272,8 +272,9 @@ void App::_style_sidebar_toggle_btn()
     if (sidebar_toggle_btn == nullptr) {
         return;
     }
-    const QColor fill = THEME.color(sidebar_collapsed ? "bg" : "panel");
-    sidebar_toggle_btn->configure(ButtonOptions{0, fill, fill, 1, THEME.color("card_border"), THEME.color("muted")});
+    const QColor fill = THEME.color(sidebar_collapsed ? ColorRole::bg : ColorRole::panel);
+    sidebar_toggle_btn->configure(
+        ButtonOptions{0, fill, fill, 1, THEME.color(ColorRole::card_border), THEME.color(ColorRole::muted)});
     sidebar_toggle_btn->setFont(ui_font(16, true));
 }
 

@@ -142,19 +142,20 @@ void StyledButton::leaveEvent(QEvent* event)
 }
 
 NeonButton::NeonButton(QWidget* parent, const QString& text, const ButtonOptions& options)
-    : StyledButton(parent, text,
-                   with_defaults(options, ButtonOptions{12, THEME.color("panel2"),
-                                                        THEME.color("hover", "#172553"), 1,
-                                                        THEME.color("card_border"), THEME.color("text")}))
+    : StyledButton(
+          parent, text,
+          with_defaults(options,
+                        ButtonOptions{12, THEME.color(ColorRole::panel2), THEME.color(ColorRole::hover), 1,
+                                      THEME.color(ColorRole::card_border), THEME.color(ColorRole::text)}))
 {
 }
 
 DangerButton::DangerButton(QWidget* parent, const QString& text, const ButtonOptions& options)
     : StyledButton(parent, text,
-                   with_defaults(options, ButtonOptions{12, THEME.color("danger_btn_fg", "#2A121B"),
-                                                        THEME.color("danger_btn_hover", "#3A1625"), 1,
-                                                        THEME.color("danger_btn_border", "#7A2A3C"),
-                                                        THEME.color("danger_btn_text", "#FFD7DE")}))
+                   with_defaults(options, ButtonOptions{12, THEME.color(ColorRole::danger_btn_fg),
+                                                        THEME.color(ColorRole::danger_btn_hover), 1,
+                                                        THEME.color(ColorRole::danger_btn_border),
+                                                        THEME.color(ColorRole::danger_btn_text)}))
 {
 }
 
