@@ -10,6 +10,7 @@
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/foundation/settings_keys.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
 
@@ -20,32 +21,6 @@
 
 namespace pellio {
 
-namespace {
-
-// A settings value as text: absent, null and empty all give an empty text.
-QString setting_text(const Settings& settings, const char* key)
-{
-    if (!settings.is_object() || !settings.contains(key)) {
-        return QString();
-    }
-    const auto& value = settings.at(key);
-    if (value.is_string()) {
-        return QString::fromStdString(value.get<std::string>());
-    }
-    if (value.is_null()) {
-        return QString();
-    }
-    return QString::fromStdString(value.dump());
-}
-
-QString normalise_theme(const QString& name)
-{
-    const QString key = name.trimmed().toLower();
-    return key == QLatin1StringView("light") ? QStringLiteral("light") : QStringLiteral("dark");
-}
-
-}  // namespace
-
 App::App()
 {
     setObjectName(QStringLiteral("app"));
@@ -54,13 +29,8 @@ App::App()
     data_dir = app_data_dir();
     _settings = load_app_settings(data_dir);
 
-    const QString lang = setting_text(_settings, "lang").trimmed().toLower();
-    if (lang == QLatin1StringView("en") || lang == QLatin1StringView("ar")) {
-        set_lang(lang);
-    }
-
-    QString stored_theme = setting_text(_settings, "theme");
-    theme_name = normalise_theme(stored_theme.isEmpty() ? QStringLiteral("dark") : stored_theme);
+    set_lang(LANG_SETTING.read(_settings));
+    theme_name = THEME_SETTING.read(_settings);
     set_appearance_mode(theme_name == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
     pellio::set_theme(theme_name);
 
@@ -227,11 +197,8 @@ void App::resizeEvent(QResizeEvent* event)
 void App::set_language(const QString& lang_code)
 {
     set_lang(lang_code);
-    try {
-        _settings["lang"] = lang_code.toStdString();
-        save_app_settings(data_dir, _settings);
-    } catch (const std::exception&) {
-    }
+    // Stored as given: an unknown code is kept in the file and reads as English next time.
+    save_setting(data_dir, _settings, LANG_SETTING, lang_code);
     setWindowTitle(t(QStringLiteral("app_title")));
     const bool empty = sidebar_collapsed;
     if (btn_links) btn_links->setText(empty ? QString() : t(QStringLiteral("link_library")));
@@ -250,12 +217,8 @@ void App::set_language(const QString& lang_code)
 
 void App::set_theme(const QString& name)
 {
-    const QString normalised = normalise_theme(name.trimmed().isEmpty() ? QStringLiteral("dark") : name);
-    try {
-        _settings["theme"] = normalised.toStdString();
-        save_app_settings(data_dir, _settings);
-    } catch (const std::exception&) {
-    }
+    const QString normalised = THEME_SETTING.normalise(name);
+    save_setting(data_dir, _settings, THEME_SETTING, normalised);
     if (_theme_switching) {
         return;
     }

@@ -1,0 +1,61 @@
+#include "pellio/core/foundation/settings_keys.h"
+
+#include <exception>
+
+namespace pellio {
+
+namespace {
+
+QString language_code(const QString& code)
+{
+    return code == QLatin1StringView("ar") ? code : QStringLiteral("en");
+}
+
+QString theme_name(const QString& name)
+{
+    return name == QLatin1StringView("light") ? name : QStringLiteral("dark");
+}
+
+}  // namespace
+
+const SettingKey LANG_SETTING("lang", "en", language_code);
+const SettingKey THEME_SETTING("theme", "dark", theme_name);
+
+QString SettingKey::normalise(const QString& text) const
+{
+    const QString key = text.trimmed().toLower();
+    return key.isEmpty() ? QString(fallback()) : _normalise(key);
+}
+
+QString SettingKey::read(const Settings& settings) const
+{
+    if (!settings.is_object()) {
+        return QString(fallback());
+    }
+    const auto it = settings.find(_name);
+    if (it == settings.end() || it->is_null()) {
+        return QString(fallback());
+    }
+    const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+    return normalise(QString::fromStdString(text));
+}
+
+void SettingKey::write(Settings& settings, const QString& value) const
+{
+    if (!settings.is_object()) {
+        settings = Settings::object();
+    }
+    settings[_name] = value.toStdString();
+}
+
+void save_setting(const QString& data_dir, Settings& settings, const SettingKey& key, const QString& value)
+{
+    try {
+        key.write(settings, value);
+        save_app_settings(data_dir, settings);
+    } catch (const std::exception&) {
+        // Settings are best effort: the choice still applies to this run.
+    }
+}
+
+}  // namespace pellio

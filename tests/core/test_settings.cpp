@@ -1,0 +1,74 @@
+#include "pellio/core/foundation/paths.h"
+#include "pellio/core/foundation/settings_keys.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace pellio;
+
+namespace {
+
+TEST(SettingKeys, ReadNormalisesEveryStoredForm)
+{
+    const struct {
+        const char* json;
+        const char* lang;
+        const char* theme;
+    } cases[] = {
+        {R"({"lang": " AR ", "theme": "LIGHT"})", "ar", "light"},
+        {R"({"lang": "en", "theme": "\tLight\n"})", "en", "light"},
+        {R"({"lang": "fr", "theme": "blue"})", "en", "dark"},
+        {R"({"lang": "", "theme": "  "})", "en", "dark"},
+        {R"({"lang": null, "theme": null})", "en", "dark"},
+        {R"({"lang": 7, "theme": true})", "en", "dark"},
+        {R"({"lang": ["ar"], "theme": {"light": 1}})", "en", "dark"},
+        {R"({"other": 1})", "en", "dark"},
+        {R"([1, 2])", "en", "dark"},
+        {R"("light")", "en", "dark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Settings settings = Settings::parse(c.json);
+        EXPECT_EQ(LANG_SETTING.read(settings), c.lang);
+        EXPECT_EQ(THEME_SETTING.read(settings), c.theme);
+    }
+    EXPECT_EQ(LANG_SETTING.name(), QLatin1StringView("lang"));
+    EXPECT_EQ(THEME_SETTING.name(), QLatin1StringView("theme"));
+    EXPECT_EQ(THEME_SETTING.normalise(QStringLiteral(" LIGHT ")), "light");
+    EXPECT_EQ(THEME_SETTING.normalise(QString()), "dark");
+}
+
+TEST(SettingKeys, WriteKeepsOtherMembersAndTheirOrder)
+{
+    Settings settings = Settings::parse(R"({"theme": "dark", "window": {"w": 3}, "lang": "en"})");
+    THEME_SETTING.write(settings, QStringLiteral("light"));
+    LANG_SETTING.write(settings, QStringLiteral("fr"));  // stored as given
+    EXPECT_EQ(format_settings(settings),
+              "{\n  \"theme\": \"light\",\n  \"window\": {\n    \"w\": 3\n  },\n  \"lang\": \"fr\"\n}");
+
+    Settings fresh = Settings::parse("[1]");
+    LANG_SETTING.write(fresh, QStringLiteral("ar"));
+    THEME_SETTING.write(fresh, QStringLiteral("dark"));
+    EXPECT_EQ(format_settings(fresh), "{\n  \"lang\": \"ar\",\n  \"theme\": \"dark\"\n}");
+}
+
+TEST(SettingKeys, SaveSettingWritesTheFileAndSurvivesAFailure)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Settings settings = Settings::parse(R"({"x": "كلمة"})");
+    save_setting(dir.path(), settings, LANG_SETTING, QStringLiteral("ar"));
+    const Settings loaded = load_app_settings(dir.path());
+    EXPECT_EQ(loaded, settings);
+    EXPECT_EQ(LANG_SETTING.read(loaded), "ar");
+
+    // A folder that does not exist: nothing is thrown and the value stays in memory.
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("missing/deeper"));
+    EXPECT_NO_THROW(save_setting(missing, settings, THEME_SETTING, QStringLiteral("light")));
+    EXPECT_EQ(THEME_SETTING.read(settings), "light");
+    EXPECT_FALSE(QFile::exists(QDir(missing).filePath(QStringLiteral("settings.json"))));
+}
+
+}  // namespace
