@@ -207,7 +207,7 @@ int run_search_case(const QString& dir)
         QElapsedTimer t;
         t.start();
         std::vector<LinkRow> rows = all;
-        filter_by_category(rows, QStringLiteral("All"));
+        filter_by_category(rows, CategoryFilter::all());
         search_links(rows, QStringLiteral(" STRASSE und café "));
         found = rows.size();
         times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);

@@ -87,7 +87,7 @@ TEST(LinkFilter, CategoryChoice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
         auto rows = all;
-        filter_by_category(rows, QString::fromUtf8(c.choice));
+        filter_by_category(rows, parse_category_filter(QString::fromUtf8(c.choice)));
         EXPECT_EQ(ids(rows), c.kept);
     }
 }
@@ -128,6 +128,30 @@ TEST(LinkFilter, CategorySortIsStableWithUncategorisedFirst)
     sort_by_category(rows);
     // "" < "alpha" < "work"; inside Work/work: a < b < same(6) < same(4) < äpfel (code point order).
     EXPECT_EQ(ids(rows), (std::vector<qint64>{2, 5, 7, 8, 9, 6, 4, 3}));
+}
+
+TEST(LinkModes, TextsRoundTripAndUnknownTextsGiveNothing)
+{
+    for (const ViewMode mode : {ViewMode::desktop, ViewMode::list}) {
+        EXPECT_EQ(parse_view_mode(view_mode_text(mode)), mode);
+    }
+    for (const SortMode mode : {SortMode::newest, SortMode::category}) {
+        EXPECT_EQ(parse_sort_mode(sort_mode_text(mode)), mode);
+    }
+    EXPECT_EQ(view_mode_text(ViewMode::list), QLatin1StringView("List"));
+    EXPECT_EQ(sort_mode_text(SortMode::category), QLatin1StringView("Category"));
+    EXPECT_EQ(parse_view_mode(QStringLiteral("list")), std::nullopt);
+    EXPECT_EQ(parse_sort_mode(QString()), std::nullopt);
+
+    EXPECT_EQ(parse_category_filter(QString()), CategoryFilter::all());
+    EXPECT_EQ(parse_category_filter("All"), CategoryFilter::all());
+    EXPECT_EQ(parse_category_filter("Uncategorized"), CategoryFilter::uncategorized());
+    EXPECT_EQ(parse_category_filter("all"), CategoryFilter::named("all"));
+    EXPECT_NE(CategoryFilter::named("Work"), CategoryFilter::named("work"));
+    for (const CategoryFilter& f :
+         {CategoryFilter::all(), CategoryFilter::uncategorized(), CategoryFilter::named("Zed")}) {
+        EXPECT_EQ(parse_category_filter(f.text()), f);
+    }
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
     EXPECT_EQ(p->header_label->text(), "Link Library");
     EXPECT_EQ(p->btn_add_link->text(), "+ Add Link");
     EXPECT_EQ(p->search_entry->placeholderText(), "Search links...");
-    EXPECT_EQ(p->view_mode(), "Desktop");
+    EXPECT_EQ(p->view_mode(), ViewMode::desktop);
+    EXPECT_EQ(p->toggle->value(), "Desktop");
     EXPECT_EQ(p->sort_var(), "Newest");
     EXPECT_EQ(p->cat_filter_var(), "All");
     EXPECT_EQ(p->search_entry->width(), 240);

@@ -10,7 +10,7 @@ namespace pellio {
 
 QStringList category_filter_choices(const std::vector<CategoryRow>& categories)
 {
-    QStringList choices{QStringLiteral("All"), QStringLiteral("Uncategorized")};
+    QStringList choices{CategoryFilter::all().text(), CategoryFilter::uncategorized().text()};
     QSet<QString> seen(choices.begin(), choices.end());
     for (const CategoryRow& c : categories) {
         if (!seen.contains(c.name)) {
@@ -21,17 +21,20 @@ QStringList category_filter_choices(const std::vector<CategoryRow>& categories)
     return choices;
 }
 
-void filter_by_category(std::vector<LinkRow>& rows, const QString& choice)
+void filter_by_category(std::vector<LinkRow>& rows, const CategoryFilter& filter)
 {
-    if (choice.isEmpty() || choice == QLatin1StringView("All")) {
+    switch (filter.kind()) {
+    case CategoryFilter::Kind::all:
         return;
-    }
-    if (choice == QLatin1StringView("Uncategorized")) {
+    case CategoryFilter::Kind::uncategorized:
         std::erase_if(rows, [](const LinkRow& r) { return r.category_name.has_value(); });
         return;
+    case CategoryFilter::Kind::named:
+        std::erase_if(rows, [&filter](const LinkRow& r) {
+            return r.category_name.value_or(QString()) != filter.name();
+        });
+        return;
     }
-    std::erase_if(rows,
-                  [&choice](const LinkRow& r) { return r.category_name.value_or(QString()) != choice; });
 }
 
 void search_links(std::vector<LinkRow>& rows, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pellio/core/links/link_modes.h"
 #include "pellio/core/storage/db.h"
 
 #include <QString>
@@ -12,9 +13,8 @@ namespace pellio {
 // given, each text once (the first occurrence wins, letter case counts).
 QStringList category_filter_choices(const std::vector<CategoryRow>& categories);
 
-// Keeps the rows that the filter choice shows: everything for "" and "All", the links without a
-// category for "Uncategorized", otherwise the links of exactly that category name.
-void filter_by_category(std::vector<LinkRow>& rows, const QString& choice);
+// Keeps the rows that the filter shows.
+void filter_by_category(std::vector<LinkRow>& rows, const CategoryFilter& filter);
 
 // Keeps the rows whose title or stored URL contains the trimmed search text, compared after full
 // Unicode case folding. An empty or blank text keeps everything. Each row is folded once.

@@ -29,8 +29,6 @@ namespace pellio {
 
 namespace {
 
-const QString DESKTOP = QStringLiteral("Desktop");
-const QString LIST = QStringLiteral("List");
 
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& values, int width)
 {
@@ -131,17 +129,17 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     title_row->setMinimumWidth(26);
     row->addWidget(title_row, 1);
 
-    cat_filter_opt = option_menu(header, QStringLiteral("cat_filter_opt"), {QStringLiteral("All")}, 160);
+    cat_filter_opt = option_menu(header, QStringLiteral("cat_filter_opt"), {CategoryFilter::all().text()}, 160);
     cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
     connect(cat_filter_opt, &QComboBox::activated, this, [this] { render(); });
 
     sort_opt = option_menu(header, QStringLiteral("sort_opt"),
-                           {QStringLiteral("Newest"), QStringLiteral("Category")}, 140);
+                           {sort_mode_text(SortMode::newest), sort_mode_text(SortMode::category)}, 140);
     sort_opt->setAccessibleName(QStringLiteral("Sort"));
     connect(sort_opt, &QComboBox::activated, this, [this] { render(); });
 
     toggle = new SegmentedButton(
-        header, {DESKTOP, LIST},
+        header, {view_mode_text(ViewMode::desktop), view_mode_text(ViewMode::list)},
         SegmentedColors{THEME.color(ColorRole::panel2), THEME.color(ColorRole::selected),
                         THEME.color(ColorRole::selected_hover), THEME.color(ColorRole::panel2),
                         THEME.color(ColorRole::hover), THEME.color(ColorRole::text)});
@@ -185,9 +183,19 @@ bool LinksPage::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-QString LinksPage::view_mode() const
+ViewMode LinksPage::view_mode() const
 {
-    return toggle->value();
+    return parse_view_mode(toggle->value()).value_or(ViewMode::desktop);
+}
+
+SortMode LinksPage::sort_mode() const
+{
+    return parse_sort_mode(sort_var()).value_or(SortMode::newest);
+}
+
+CategoryFilter LinksPage::category_filter() const
+{
+    return parse_category_filter(cat_filter_var());
 }
 
 QString LinksPage::search_var() const
@@ -268,7 +276,7 @@ void LinksPage::render()
     }
 
     try {
-        filter_by_category(rows, cat_filter_var());
+        filter_by_category(rows, category_filter());
     } catch (const std::exception&) {
     }
     try {
@@ -277,8 +285,8 @@ void LinksPage::render()
         rows = std::move(found);
     } catch (const std::exception&) {
     }
-    const QString mode = view_mode();
-    if (sort_var() == QLatin1StringView("Category")) {
+    const ViewMode mode = view_mode();
+    if (sort_mode() == SortMode::category) {
         try {
             sort_by_category(rows);
         } catch (const std::exception&) {
@@ -300,7 +308,7 @@ void LinksPage::render()
     }
 
     auto shared = std::make_shared<const std::vector<LinkRow>>(std::move(rows));
-    if (mode == LIST) {
+    if (mode == ViewMode::list) {
         _render_list_async(shared, token);
     } else {
         _render_desktop_async(shared, token);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pellio/core/links/link_modes.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/links/link_views.h"
 
@@ -58,7 +59,9 @@ public:
     void _open_cell_url(const QString& url) override;
 
     // The values the header's controls are bound to.
-    QString view_mode() const;
+    ViewMode view_mode() const;
+    SortMode sort_mode() const;
+    CategoryFilter category_filter() const;
     QString search_var() const;
     QString sort_var() const;
     QString cat_filter_var() const;
