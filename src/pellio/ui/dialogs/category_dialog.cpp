@@ -1,9 +1,10 @@
 #include "pellio/ui/dialogs/category_dialog.h"
 
-#include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
 
@@ -46,7 +47,7 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void
 
     RoundedFrame* panel = dialog_panel(this);
     panel->setObjectName(QStringLiteral("panel"));
-    padded(outer, 18, 12, 18, 12, 1)->addWidget(panel);
+    padded(outer, DIALOG_PAD_X, DIALOG_PAD_Y, DIALOG_PAD_X, DIALOG_PAD_Y, 1)->addWidget(panel);
     auto* inner = new QVBoxLayout(panel);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(0);
@@ -62,7 +63,7 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void
     listbox = new QListWidget(list_frame);
     listbox->setObjectName(QStringLiteral("listbox"));
     listbox->setAccessibleName(QStringLiteral("Existing Categories"));
-    listbox->setFont(ui_font(13));
+    listbox->setFont(ui_font(BODY_FONT_PX));
     listbox->setSelectionMode(QAbstractItemView::SingleSelection);
     listbox->setFrameShape(QFrame::NoFrame);
     listbox->setStyleSheet(
@@ -77,13 +78,13 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void
     e_new = styled_entry(panel, QStringLiteral("New category name..."), QStringLiteral("New category name"));
     e_new->setObjectName(QStringLiteral("e_new"));
     add_row->addWidget(e_new, 1);
-    add_row->addSpacing(10);
+    add_row->addSpacing(CONTROL_GAP);
     auto* btn_add = new NeonButton(panel, QStringLiteral("Add"));
     btn_add->setObjectName(QStringLiteral("btn_add"));
     btn_add->setFixedWidth(110);
     connect(btn_add, &QAbstractButton::clicked, this, [this] { add_cat(); });
     add_row->addWidget(btn_add);
-    add_row->addSpacing(10);
+    add_row->addSpacing(CONTROL_GAP);
     auto* btn_delete = new DangerButton(panel, QStringLiteral("Delete Selected"));
     btn_delete->setObjectName(QStringLiteral("btn_delete_selected"));
     btn_delete->setFixedWidth(150);

@@ -1,6 +1,7 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 
 #include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
 
@@ -77,7 +78,7 @@ RoundedFrame* dialog_panel(QWidget* parent, int radius)
 QLabel* field_caption(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(ui_font(13));
+    label->setFont(ui_font(BODY_FONT_PX));
     set_text_color(label, THEME.color(ColorRole::muted));
     return label;
 }
@@ -87,8 +88,8 @@ QLineEdit* styled_entry(QWidget* parent, const QString& placeholder, const QStri
     auto* entry = new QLineEdit(parent);
     entry->setPlaceholderText(placeholder);
     entry->setAccessibleName(accessible_name);
-    entry->setFont(ui_font(13));
-    entry->setFixedHeight(30);
+    entry->setFont(ui_font(BODY_FONT_PX));
+    entry->setFixedHeight(CONTROL_HEIGHT);
     entry->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 6px; padding: 0 8px; }")
@@ -103,8 +104,8 @@ QLineEdit* styled_entry(QWidget* parent, const QString& placeholder, const QStri
 QComboBox* styled_option_menu(QWidget* parent)
 {
     auto* menu = new OptionMenu(parent, THEME.color(ColorRole::text));
-    menu->setFont(ui_font(13));
-    menu->setFixedHeight(30);
+    menu->setFont(ui_font(BODY_FONT_PX));
+    menu->setFixedHeight(CONTROL_HEIGHT);
     const QString panel2 = THEME[ColorRole::panel2];
     const QString text = THEME[ColorRole::text];
     const QString hover = THEME[ColorRole::hover];

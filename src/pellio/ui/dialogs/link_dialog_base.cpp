@@ -1,11 +1,12 @@
 #include "pellio/ui/dialogs/link_dialogs.h"
 
-#include "pellio/ui/style/app_icons.h"
-#include "pellio/core/storage/db.h"
-#include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
 
@@ -84,7 +85,7 @@ void LinkDialogBase::_build_frame(const QString& heading)
     _form_layout = new QVBoxLayout(_form);
     _form_layout->setContentsMargins(0, 0, 0, 0);
     _form_layout->setSpacing(0);
-    add_padded(_outer, _form, 18, 12, 18, 12, 1);
+    add_padded(_outer, _form, DIALOG_PAD_X, DIALOG_PAD_Y, DIALOG_PAD_X, DIALOG_PAD_Y, 1);
 
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(18, 0, 18, 18);
@@ -92,13 +93,13 @@ void LinkDialogBase::_build_frame(const QString& heading)
     actions->addStretch(1);
     auto* btn_save = new NeonButton(this, t(QStringLiteral("save")));
     btn_save->setObjectName(QStringLiteral("btn_save"));
-    btn_save->setFixedWidth(140);
+    btn_save->setFixedWidth(ACTION_BUTTON_WIDTH);
     connect(btn_save, &QAbstractButton::clicked, this, [this] { save(); });
     actions->addWidget(btn_save);
-    actions->addSpacing(10);
+    actions->addSpacing(CONTROL_GAP);
     auto* btn_cancel = new DangerButton(this, t(QStringLiteral("cancel")));
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
-    btn_cancel->setFixedWidth(140);
+    btn_cancel->setFixedWidth(ACTION_BUTTON_WIDTH);
     connect(btn_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     actions->addWidget(btn_cancel);
     _outer->addLayout(actions);
@@ -131,17 +132,17 @@ void LinkDialogBase::_add_picture_section(const QString& label_text)
     _picture_row = static_cast<QHBoxLayout*>(row->layout());
     img_label = new QLabel(label_text, row);
     img_label->setObjectName(QStringLiteral("img_label"));
-    img_label->setFont(ui_font(13));
+    img_label->setFont(ui_font(BODY_FONT_PX));
     // A long file name is cut off rather than widening the fixed-size dialog.
     img_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     set_text_color(img_label, THEME.color(ColorRole::muted));
     _picture_row->addWidget(img_label, 1);
-    _picture_row->addSpacing(10);
+    _picture_row->addSpacing(CONTROL_GAP);
 
     preview = new QLabel(_form);
     preview->setObjectName(QStringLiteral("preview"));
     preview->setAccessibleName(QStringLiteral("Preview"));
-    preview->setFont(ui_font(13));
+    preview->setFont(ui_font(BODY_FONT_PX));
     set_text_color(preview, THEME.color(ColorRole::muted));
     preview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     preview->setMinimumSize(PREVIEW_SIZE, PREVIEW_SIZE);
@@ -170,7 +171,7 @@ void LinkDialogBase::_add_choose_image_button()
 {
     auto* btn_choose = new NeonButton(img_label->parentWidget(), t(QStringLiteral("choose_image")));
     btn_choose->setObjectName(QStringLiteral("btn_choose_image"));
-    btn_choose->setFixedWidth(140);
+    btn_choose->setFixedWidth(ACTION_BUTTON_WIDTH);
     connect(btn_choose, &QAbstractButton::clicked, this, [this] { choose_image(); });
     _add_picture_button(btn_choose, 0);
 }

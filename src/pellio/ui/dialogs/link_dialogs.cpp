@@ -1,12 +1,13 @@
 #include "pellio/ui/dialogs/link_dialogs.h"
 
-#include "pellio/ui/images/assets.h"
-#include "pellio/core/storage/db.h"
-#include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/foundation/utils.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/widgets.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
     cat_layout->addSpacing(8);
     auto* btn_add_category = new NeonButton(cat_row, t(QStringLiteral("add_category")));
     btn_add_category->setObjectName(QStringLiteral("btn_add_category"));
-    btn_add_category->setFixedWidth(140);
+    btn_add_category->setFixedWidth(ACTION_BUTTON_WIDTH);
     connect(btn_add_category, &QAbstractButton::clicked, this, [this] { add_category_inline(); });
     cat_layout->addWidget(btn_add_category);
 

@@ -1,6 +1,7 @@
 #include "pellio/ui/links/link_views.h"
 
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 
 #include <QContextMenuEvent>
@@ -146,8 +147,8 @@ std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, q
     s->danger_hover = THEME.color(ColorRole::danger_btn_hover);
     s->danger_border = THEME.color(ColorRole::danger_btn_border);
     s->title_font = ui_font(14, true);
-    s->meta_font = ui_font(13);
-    s->caption_font = ui_font(12, true);
+    s->meta_font = ui_font(BODY_FONT_PX);
+    s->caption_font = ui_font(SMALL_FONT_PX, true);
     s->title_height = line_height(s->title_font);
     s->meta_height = line_height(s->meta_font);
     s->caption_line_height = line_height(s->caption_font);
@@ -371,7 +372,7 @@ QLabel* LinkCanvas::show_message(const QString& text, const QColor& colour)
         _message->setObjectName(QStringLiteral("empty_label"));
         _message->setAlignment(Qt::AlignCenter);
         _message->setWordWrap(true);
-        _message->setFont(ui_font(13));
+        _message->setFont(ui_font(BODY_FONT_PX));
     }
     _message->setText(text);
     set_text_color(_message, colour);

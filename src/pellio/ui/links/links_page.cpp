@@ -1,13 +1,14 @@
 #include "pellio/ui/links/links_page.h"
 
-#include "pellio/ui/style/app_icons.h"
-#include "pellio/ui/images/assets.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/seam.h"
+#include "pellio/core/links/link_filter.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
-#include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
-#include "pellio/core/links/link_filter.h"
-#include "pellio/core/foundation/seam.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
@@ -117,7 +118,7 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
         logo->setPixmap(*_page_logo);
         logo->setFixedSize(26, 26);
         title_layout->addWidget(logo);
-        title_layout->addSpacing(10);
+        title_layout->addSpacing(CONTROL_GAP);
     }
     header_label = new QLabel(t(QStringLiteral("link_library")), title_row);
     header_label->setObjectName(QStringLiteral("header_label"));
@@ -156,19 +157,19 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
 
     btn_add_link = new NeonButton(header, t(QStringLiteral("add_link")));
     btn_add_link->setObjectName(QStringLiteral("btn_add_link"));
-    btn_add_link->setFixedSize(140, 30);
+    btn_add_link->setFixedSize(ACTION_BUTTON_WIDTH, CONTROL_HEIGHT);
     btn_add_link->setCursor(Qt::PointingHandCursor);
     connect(btn_add_link, &QAbstractButton::clicked, this, [this] { open_add_dialog(); });
 
     // Left to right: filter, sort, view switch, search, add.
     row->addWidget(cat_filter_opt);
-    row->addSpacing(10);
+    row->addSpacing(CONTROL_GAP);
     row->addWidget(sort_opt);
-    row->addSpacing(10);
+    row->addSpacing(CONTROL_GAP);
     row->addWidget(toggle);
     row->addSpacing(20);
     row->addWidget(search_entry);
-    row->addSpacing(10);
+    row->addSpacing(CONTROL_GAP);
     row->addWidget(btn_add_link);
     page_layout->addWidget(header);
 

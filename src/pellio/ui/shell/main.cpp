@@ -2,6 +2,7 @@
 
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/default_seam.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/widgets.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
         owned = std::make_unique<QApplication>(argc, argv);
     }
     // One pinned family keeps the look the same on every machine.
-    QApplication::setFont(ui_font(13));
+    QApplication::setFont(ui_font(BODY_FONT_PX));
     ensure_default_seam();
 
     App* app = nullptr;

@@ -1,10 +1,11 @@
 // The sidebar of the main window: logo, title, navigation, footer and the collapse toggle.
 #include "pellio/ui/shell/app.h"
 
-#include "pellio/ui/style/app_icons.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/widgets.h"
 
@@ -223,11 +224,11 @@ void App::_build_sidebar()
     connect(btn_notes, &QAbstractButton::clicked, this, [this] { show_page(QStringLiteral("notes")); });
     connect(btn_settings, &QAbstractButton::clicked, this, [this] { open_settings(); });
     nav_box->addWidget(btn_links);
-    nav_box->addSpacing(10);
+    nav_box->addSpacing(CONTROL_GAP);
     nav_box->addWidget(btn_categories);
-    nav_box->addSpacing(10);
+    nav_box->addSpacing(CONTROL_GAP);
     nav_box->addWidget(btn_notes);
-    nav_box->addSpacing(10);
+    nav_box->addSpacing(CONTROL_GAP);
     nav_box->addWidget(btn_settings);
     _sidebar_grid->addWidget(nav, 1, 0);
     // A rebuild keeps the shown page's highlight.
@@ -244,13 +245,13 @@ void App::_build_sidebar()
     row_box->setContentsMargins(0, 0, 0, 0);
     maker_label = new LinkLabel(MAKER_NOTICE, MAKER_URL, row);
     maker_label->setObjectName(QStringLiteral("maker_label"));
-    maker_label->setFont(ui_font(12));
+    maker_label->setFont(ui_font(SMALL_FONT_PX));
     set_text_color(maker_label, THEME.color(ColorRole::accent));
     maker_label->setCursor(Qt::PointingHandCursor);
     maker_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     version_label = new QLabel(APP_VERSION, row);
     version_label->setObjectName(QStringLiteral("version_label"));
-    version_label->setFont(ui_font(12));
+    version_label->setFont(ui_font(SMALL_FONT_PX));
     set_text_color(version_label, THEME.color(ColorRole::muted));
     row_box->addWidget(maker_label, 1);
     row_box->addWidget(version_label, 0, Qt::AlignRight);

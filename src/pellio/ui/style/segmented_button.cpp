@@ -1,5 +1,6 @@
 #include "pellio/ui/style/segmented_button.h"
 
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/widgets.h"
 
 #include <QHBoxLayout>
@@ -17,9 +18,9 @@ SegmentedButton::SegmentedButton(QWidget* parent, const QStringList& values, con
         auto* b = new QPushButton(values[i], this);
         b->setObjectName(QStringLiteral("segment_") + values[i]);
         b->setCheckable(true);
-        b->setFont(ui_font(13));
+        b->setFont(ui_font(BODY_FONT_PX));
         b->setCursor(Qt::PointingHandCursor);
-        b->setFixedHeight(30);
+        b->setFixedHeight(CONTROL_HEIGHT);
         const bool first = i == 0;
         const bool last = i == values.size() - 1;
         const QString radius = QStringLiteral(

@@ -1,5 +1,6 @@
 #include "pellio/ui/style/widgets.h"
 
+#include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 
 #include <QEnterEvent>
@@ -142,17 +143,17 @@ void StyledButton::leaveEvent(QEvent* event)
 }
 
 NeonButton::NeonButton(QWidget* parent, const QString& text, const ButtonOptions& options)
-    : StyledButton(
-          parent, text,
-          with_defaults(options,
-                        ButtonOptions{12, THEME.color(ColorRole::panel2), THEME.color(ColorRole::hover), 1,
-                                      THEME.color(ColorRole::card_border), THEME.color(ColorRole::text)}))
+    : StyledButton(parent, text,
+                   with_defaults(options, ButtonOptions{BUTTON_RADIUS, THEME.color(ColorRole::panel2),
+                                                        THEME.color(ColorRole::hover), 1,
+                                                        THEME.color(ColorRole::card_border),
+                                                        THEME.color(ColorRole::text)}))
 {
 }
 
 DangerButton::DangerButton(QWidget* parent, const QString& text, const ButtonOptions& options)
     : StyledButton(parent, text,
-                   with_defaults(options, ButtonOptions{12, THEME.color(ColorRole::danger_btn_fg),
+                   with_defaults(options, ButtonOptions{BUTTON_RADIUS, THEME.color(ColorRole::danger_btn_fg),
                                                         THEME.color(ColorRole::danger_btn_hover), 1,
                                                         THEME.color(ColorRole::danger_btn_border),
                                                         THEME.color(ColorRole::danger_btn_text)}))
