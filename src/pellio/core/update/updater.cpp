@@ -16,7 +16,7 @@
 namespace pellio {
 
 // Unicode digits count too, as a server may send them; each is read by its digit value.
-const QRegularExpression _VERSION_RE(QStringLiteral("(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"),
+const QRegularExpression VERSION_RE(QStringLiteral("(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"),
                                      QRegularExpression::UseUnicodePropertiesOption);
 
 namespace {
@@ -167,7 +167,7 @@ VersionTriple _normalize_version(const std::optional<QString>& v)
     if (text.startsWith(u'v')) {
         text.remove(0, 1);
     }
-    const QRegularExpressionMatch m = _VERSION_RE.match(text);
+    const QRegularExpressionMatch m = VERSION_RE.match(text);
     if (!m.hasMatch()) {
         return {0, 0, 0};
     }

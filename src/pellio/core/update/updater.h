@@ -24,7 +24,7 @@ struct UpdateInfo {
 using VersionTriple = std::array<quint64, 3>;
 
 // "(\d+)(?:\.(\d+))?(?:\.(\d+))?"
-extern const QRegularExpression _VERSION_RE;
+extern const QRegularExpression VERSION_RE;
 
 // "v1.0.4", "V1.0.4" and "1.0.4" all give (1, 0, 4); missing parts count as 0, no digits as (0, 0, 0).
 VersionTriple _normalize_version(const std::optional<QString>& v);

@@ -18,8 +18,8 @@ namespace {
 
 QHash<QPair<int, int>, std::optional<QPixmap>>& logo_cache()
 {
-    static QHash<QPair<int, int>, std::optional<QPixmap>> _LOGO_IMG_CACHE;
-    return _LOGO_IMG_CACHE;
+    static QHash<QPair<int, int>, std::optional<QPixmap>> LOGO_IMG_CACHE;
+    return LOGO_IMG_CACHE;
 }
 
 int g_logo_decodes = 0;
