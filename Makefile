@@ -16,7 +16,9 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Running needs the program alone; the tests and benchmarks are built by `test` and `bench`.
+run: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target pellio
 	./$(BUILD_DIR)/src/pellio
 
 test: build

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Makefile's entry points build what each needs: `run` the program alone, `test` and `bench`
+# everything (tests, benchmarks, e2e helpers). Checked on make's dry run, so nothing is built.
+# Usage: make_targets.sh SOURCE_DIR
+set -uo pipefail
+src=$1
+failures=0
+
+# build_lines GOAL: the cmake --build commands that `make GOAL` would run.
+build_lines() {
+  make -n -C "$src" --no-print-directory "$1" PRESET=default 2>/dev/null | grep -E '^cmake --build'
+}
+
+expect() {  # expect NAME CONDITION
+  if eval "$2"; then
+    echo "PASS $1"
+  else
+    echo "FAIL $1"; failures=$((failures + 1))
+  fi
+}
+
+run_lines=$(build_lines run)
+echo "run builds: $run_lines"
+expect "run builds something" '[ -n "$run_lines" ]'
+expect "run builds only the pellio target" \
+  '! grep -v -- "--target pellio\$" <<<"$run_lines" | grep -q .'
+
+for goal in test bench; do
+  lines=$(build_lines "$goal")
+  echo "$goal builds: $lines"
+  expect "$goal builds" '[ -n "$lines" ]'
+  expect "$goal builds every target" '! grep -q -- "--target" <<<"$lines"'
+done
+
+[ "$failures" -eq 0 ]
