@@ -1,5 +1,7 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 
+#include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/foundation/seam.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
@@ -40,13 +42,33 @@ private:
 
 }  // namespace
 
-void prepare_dialog(QDialog* dialog, const QString& title, int width, int height)
+void report_error(QWidget* parent, const std::exception& error)
+{
+    report_error(parent, QString::fromUtf8(error.what()));
+}
+
+void report_error(QWidget* parent, const QString& text)
+{
+    seam().show_error(parent, QStringLiteral("Error"), text);
+}
+
+bool run_reporting(QWidget* parent, const std::function<void()>& action)
 {
     try {
-        apply_window_icon(dialog);
-    } catch (const std::exception&) {
-        // A window without its icon is still usable.
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        report_error(parent, e);
+    } catch (...) {
+        report_error(parent, QStringLiteral("Unknown error"));
     }
+    return false;
+}
+
+void prepare_dialog(QDialog* dialog, const QString& title, int width, int height)
+{
+    // A window without its icon is still usable.
+    ignore_failure([dialog] { apply_window_icon(dialog); });
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFixedSize(width, height);
