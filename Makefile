@@ -3,7 +3,7 @@ PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= 2
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench format clean asan tidy
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,6 +26,19 @@ test: build
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD_DIR)
+
+# Clang 16 with AddressSanitizer and UndefinedBehaviorSanitizer; the end-to-end run is left out
+# (it starts the program under Xvfb and takes long with the sanitizers).
+asan:
+	@bash scripts/install-deps.sh --asan
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) -E e2e
+
+# clang-tidy with .clang-tidy over every source of the tree, using the default build's compile commands.
+tidy: build
+	@bash scripts/install-deps.sh --tidy
+	run-clang-tidy-16 -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(src|tests|bench)/'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

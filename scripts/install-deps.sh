@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build, run and test Pellio.
 # Does nothing (and needs no network) when everything is already there.
+#   --asan   also Clang 16 and its sanitizer runtime, for the asan preset
+#   --tidy   also clang-tidy 16, for the checks in .clang-tidy
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +15,14 @@ PACKAGES=(
   xvfb xauth openbox wmctrl xdotool imagemagick x11-utils
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
 )
+
+for arg in "$@"; do
+  case "$arg" in
+    --asan) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
+    --tidy) PACKAGES+=(clang-tidy-16) ;;
+    *) echo "usage: $0 [--asan] [--tidy]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

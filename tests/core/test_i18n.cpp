@@ -33,7 +33,7 @@ TEST(Translations, TableHasFortyOneDistinctKeysWithBothTexts)
 TEST(SetLang, OnlyExactCodes)
 {
     for (const char* ignored : {"AR", " ar", "", "fr"}) {
-        set_lang(ignored);
+        set_lang(QString::fromUtf8(ignored));
         EXPECT_TRUE(LANG == "en") << ignored;
     }
     set_lang("ar");

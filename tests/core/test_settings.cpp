@@ -31,8 +31,8 @@ TEST(SettingKeys, ReadNormalisesEveryStoredForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         const Settings settings = Settings::parse(c.json);
-        EXPECT_EQ(LANG_SETTING.read(settings), c.lang);
-        EXPECT_EQ(THEME_SETTING.read(settings), c.theme);
+        EXPECT_EQ(LANG_SETTING.read(settings), QLatin1StringView(c.lang));
+        EXPECT_EQ(THEME_SETTING.read(settings), QLatin1StringView(c.theme));
     }
     EXPECT_EQ(LANG_SETTING.name(), QLatin1StringView("lang"));
     EXPECT_EQ(THEME_SETTING.name(), QLatin1StringView("theme"));

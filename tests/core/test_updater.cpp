@@ -149,7 +149,7 @@ TEST(UpdaterVersion, ComparesNumerically)
         {"1.2.3.9", "1.2.3", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE((c.latest + " vs " + c.current).toStdString());
+        SCOPED_TRACE(QString(c.latest + " vs " + c.current).toStdString());
         EXPECT_EQ(is_newer_version(c.latest, c.current), c.newer);
     }
     EXPECT_TRUE(is_newer_version("v1.0.5"));  // against the running version
@@ -306,7 +306,7 @@ TEST(UpdaterScript, MatchesGoldenFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
-        const QByteArray expected = read_all(QDir(GOLDEN_DIR).filePath(c.golden));
+        const QByteArray expected = read_all(QDir(GOLDEN_DIR).filePath(QString::fromUtf8(c.golden)));
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(_update_script(c.installer, c.app), expected);
     }

@@ -80,10 +80,10 @@ TEST(AppStartup, LanguageAndThemeFromSettings)
         write_settings(c.json);
         auto* app = new App();
         EXPECT_EQ(app->windowTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(app->theme_name, c.theme);
-        const bool light = QString(c.theme) == "light";
-        EXPECT_EQ(appearance_mode(), light ? "Light" : "Dark");
-        EXPECT_EQ(THEME[ColorRole::bg], light ? "#F6F8FF" : "#0B1020");
+        EXPECT_EQ(app->theme_name, QLatin1StringView(c.theme));
+        const bool light = QLatin1StringView(c.theme) == QLatin1StringView("light");
+        EXPECT_EQ(appearance_mode(), QLatin1StringView(light ? "Light" : "Dark"));
+        EXPECT_EQ(THEME[ColorRole::bg], QLatin1StringView(light ? "#F6F8FF" : "#0B1020"));
         EXPECT_EQ(app->sidebar->fill(), QColor(light ? "#FFFFFF" : "#0F1730"));
         delete app;
     }
@@ -109,7 +109,7 @@ TEST(ShowPage, MovesPagesAndMarksButtons)
     for (const char* other : {"", "links", "NOTES", "anything"}) {
         SCOPED_TRACE(other);
         app->show_page("notes");
-        app->show_page(other);
+        app->show_page(QString::fromUtf8(other));
         EXPECT_EQ(app->active_page, app->links_page.data());
         EXPECT_EQ(app->btn_links->border_color(), QColor("#57E6FF"));
         EXPECT_EQ(app->btn_notes->border_color(), QColor("#273463"));

@@ -125,13 +125,13 @@ TEST_F(LinkDialogTest, ValidationErrorsKeepTheDialogOpenAndFetchNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         scripted().calls.clear();
-        type(dialog->e_title, c.title);
-        type(dialog->e_url, c.url);
+        type(dialog->e_title, QString::fromUtf8(c.title));
+        type(dialog->e_url, QString::fromUtf8(c.url));
         dialog->save();
-        EXPECT_EQ(errors(), std::vector<QString>{c.message});
+        EXPECT_EQ(errors(), std::vector<QString>{QString::fromUtf8(c.message)});
         ASSERT_FALSE(dialog.isNull());
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->e_title->text(), c.title);
+        EXPECT_EQ(dialog->e_title->text(), QString::fromUtf8(c.title));
     }
     EXPECT_EQ(saved, 0);
     EXPECT_TRUE(db()->list_links().empty());

@@ -155,7 +155,7 @@ TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
     EXPECT_EQ(p->cat_filter_opt->width(), 160);
     for (const char* name : {"header_label", "btn_add_link", "search_entry", "toggle", "sort_opt",
                              "cat_filter_opt", "container", "scroll"}) {
-        EXPECT_NE(p->findChild<QWidget*>(name), nullptr) << name;
+        EXPECT_NE(p->findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
     }
     // Read left to right: filter, sort, view switch, search, add; all right of the title.
     const auto x = [p](QWidget* w) { return w->mapTo(p, QPoint(0, 0)).x(); };
@@ -364,7 +364,7 @@ TEST_F(LinksPageTest, NewerRenderSupersedesALongOne)
     for (const char* view : {"Desktop", "List"}) {
         SCOPED_TRACE(view);
         page()->search_entry->clear();
-        page()->toggle->set_value(view);
+        page()->toggle->set_value(QString::fromUtf8(view));
         chunks.clear();
         page()->render();
         const QString old_token = *page()->_render_token;
@@ -552,11 +552,11 @@ TEST_F(LinksPageTest, ActionIconsFollowThePalette)
     const Case cases[] = {{"dark", "Dark", "#FFD7DE", "#E8ECFF"}, {"light", "Light", "#991B1B", "#0B1020"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theme);
-        pellio::set_theme(c.theme);
-        set_appearance_mode(c.mode);
+        pellio::set_theme(QString::fromUtf8(c.theme));
+        set_appearance_mode(QString::fromUtf8(c.mode));
         page()->_ensure_action_icons();
         ASSERT_TRUE(page()->_icon_delete && page()->_icon_open && page()->_icon_edit);
-        EXPECT_EQ(page()->_action_icon_key, std::make_pair(QString(c.theme), 18));
+        EXPECT_EQ(page()->_action_icon_key, std::make_pair(QString::fromUtf8(c.theme), 18));
         const QImage del = page()->_icon_delete->toImage();
         const QImage open = page()->_icon_open->toImage();
         const QImage edit = page()->_icon_edit->toImage();

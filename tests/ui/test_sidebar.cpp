@@ -45,7 +45,7 @@ TEST(SidebarIcons, ShapesAtSize24)
     const QColor ink("#E8ECFF");
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.kind);
-        const QImage img = draw_sidebar_icon(s.kind, 24, ink);
+        const QImage img = draw_sidebar_icon(QString::fromUtf8(s.kind), 24, ink);
         ASSERT_EQ(img.size(), QSize(24, 24));
         for (const QPoint& p : s.on) {
             EXPECT_GE(img.pixelColor(p).alpha(), 120) << p.x() << "," << p.y();

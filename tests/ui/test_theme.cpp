@@ -18,8 +18,8 @@ TEST(Theme, SetThemeChoosesPalette)
     const Palette* before = &THEME;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        set_theme(c.name);
-        EXPECT_EQ(THEME[ColorRole::bg], c.bg);
+        set_theme(QString::fromUtf8(c.name));
+        EXPECT_EQ(THEME[ColorRole::bg], QLatin1StringView(c.bg));
     }
     EXPECT_EQ(&THEME, before);
     EXPECT_EQ(THEME_DARK[ColorRole::bg], "#0B1020");

@@ -311,7 +311,7 @@ QString _updates_dir()
 {
     const QString dir = QDir(QDir::tempPath()).filePath(UPDATES_FOLDER);
     if (!QDir().mkpath(dir)) {
-        throw std::runtime_error(("Cannot create the folder " + QDir::toNativeSeparators(dir)).toStdString());
+        throw std::runtime_error(QString("Cannot create the folder " + QDir::toNativeSeparators(dir)).toStdString());
     }
     return dir;
 }
@@ -332,7 +332,7 @@ QString download_update(const QString& download_url, int timeout_s)
     }
     const HttpResponse response = fetch(url, HttpOptions(), timeout_s, "Download URL must be https", &part);
     if (!part.flush() || part.error() != QFileDevice::NoError) {
-        throw std::runtime_error(("Cannot write the installer: " + part.errorString()).toStdString());
+        throw std::runtime_error(QString("Cannot write the installer: " + part.errorString()).toStdString());
     }
     // A body cut short on a connection without framing errors can still end "cleanly".
     bool has_length = false;
@@ -346,10 +346,10 @@ QString download_update(const QString& download_url, int timeout_s)
     const QString target = dir.filePath(
         _installer_file_name(response.header("Content-Type"), response.header("Content-Disposition")));
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        throw std::runtime_error(("Cannot replace " + QDir::toNativeSeparators(target)).toStdString());
+        throw std::runtime_error(QString("Cannot replace " + QDir::toNativeSeparators(target)).toStdString());
     }
     if (!part.rename(target)) {
-        throw std::runtime_error(("Cannot save the installer as " + QDir::toNativeSeparators(target) + ": " +
+        throw std::runtime_error(QString("Cannot save the installer as " + QDir::toNativeSeparators(target) + ": " +
                                   part.errorString())
                                      .toStdString());
     }

@@ -40,7 +40,7 @@ QString _sha256_file(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString())
+        throw std::runtime_error(QString("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString())
                                      .toStdString());
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -49,7 +49,7 @@ QString _sha256_file(const QString& path)
         if (chunk.isEmpty()) {
             if (file.error() != QFileDevice::NoError) {
                 throw std::runtime_error(
-                    ("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString());
+                    QString("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString());
             }
             break;
         }
@@ -117,10 +117,10 @@ void launch_installer_and_restart(const QString& installer_path)
     QSaveFile file(script);
     if (!file.open(QIODevice::WriteOnly) || file.write(_update_script(installer_path, app_path)) < 0 ||
         !file.commit()) {
-        throw std::runtime_error(("Cannot write " + script + ": " + file.errorString()).toStdString());
+        throw std::runtime_error(QString("Cannot write " + script + ": " + file.errorString()).toStdString());
     }
     if (!seam().start_detached(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), script})) {
-        throw std::runtime_error(("Cannot start cmd.exe for " + script).toStdString());
+        throw std::runtime_error(QString("Cannot start cmd.exe for " + script).toStdString());
     }
 }
 
