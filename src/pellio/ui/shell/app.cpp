@@ -93,9 +93,13 @@ App::App()
     active_page = nullptr;
     show_page(QStringLiteral("links"));
 
+    _install_shortcuts();
+    _update_tab_order();
+
     setWindowState(windowState() | Qt::WindowMaximized);
     show();
     sidebar_toggle_btn->raise();
+    _focus_start();
 }
 
 App::~App() = default;
@@ -106,6 +110,7 @@ void App::_create_pages()
     links_page->hide();
     notes_page = new NotesPage(main, db.get());
     notes_page->hide();
+    _update_tab_order();
 }
 
 void App::show_page(const QString& which)

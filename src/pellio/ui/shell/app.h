@@ -35,6 +35,11 @@ public:
     void open_settings();
     void open_categories();
 
+    // Keyboard: Ctrl+F puts the focus in the shown page's search entry, Ctrl+N adds a link (on
+    // the notes page, a note).
+    void focus_search();
+    void add_item();
+
     // Live language and theme.
     void set_language(const QString& lang_code);
     void set_theme(const QString& theme_name);
@@ -82,6 +87,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void _install_shortcuts();
+    // Tab goes through the sidebar, its toggle, the links page's header, then the view.
+    void _update_tab_order();
+    void _focus_start();
     void _apply_column_state();
     // Highlights the navigation button of the shown page.
     void _mark_nav_buttons();

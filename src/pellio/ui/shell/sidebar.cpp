@@ -257,6 +257,7 @@ void App::_build_sidebar()
     row_box->addWidget(version_label, 0, Qt::AlignRight);
     footer_box->addWidget(row);
     _sidebar_grid->addWidget(footer, 3, 0);
+    _update_tab_order();
 }
 
 void App::toggle_sidebar()

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace pellio {
 
@@ -37,13 +38,10 @@ SegmentedButton::SegmentedButton(QWidget* parent, const QStringList& values, con
                      c.selected.name(), c.selected_hover.name()));
         row->addWidget(b);
         _buttons.push_back(b);
+        // Every way of pressing a segment toggles it: the mouse, the space key and an assistive
+        // tool's "toggle" action alike. So the choice follows the toggle, not the click.
         const QString value = values[i];
-        connect(b, &QPushButton::clicked, this, [this, value] {
-            set_value(value);
-            if (on_change) {
-                on_change();
-            }
-        });
+        connect(b, &QPushButton::toggled, this, [this, value](bool) { _pressed(value); });
     }
     if (!values.isEmpty()) {
         set_value(values.first());
@@ -58,7 +56,17 @@ void SegmentedButton::set_value(const QString& value)
     }
     _value = value;
     for (std::size_t k = 0; k < _buttons.size(); ++k) {
+        const QSignalBlocker quiet(_buttons[k]);
         _buttons[k]->setChecked(static_cast<qsizetype>(k) == i);
+    }
+}
+
+void SegmentedButton::_pressed(const QString& value)
+{
+    // Pressing the chosen segment unchecks it; it stays chosen, as pressing it again means.
+    set_value(value);
+    if (on_change) {
+        on_change();
     }
 }
 

@@ -25,10 +25,13 @@ public:
     void set_value(const QString& value);
     QPushButton* segment(const QString& value) const;
 
-    // Called after every click on a segment, also on the one already chosen.
+    // Called after every press of a segment (mouse, keyboard or assistive tool), also of the one
+    // already chosen.
     std::function<void()> on_change;
 
 private:
+    void _pressed(const QString& value);
+
     QStringList _values;
     std::vector<QPushButton*> _buttons;
     QString _value;
