@@ -2,6 +2,7 @@
 // Prints one JSON object per line: {"name": ..., "ms": <ours>, "raw_ms": <C API>}, medians.
 #include "pellio/core/storage/db.h"
 
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
@@ -148,11 +149,11 @@ int main(int /*argc*/, char** argv)
             for (const auto& row : db.list_categories()) {
                 ids.push_back(row.id);
             }
-            db.conn->exec("BEGIN;");  // filling only; the measured writes commit one by one
+            db.connection().exec("BEGIN;");  // filling only; the measured writes commit one by one
             for (int i = 0; i < LINKS; ++i) {
                 const bool has_category = i % 10 != 0;
                 const bool has_image = i % 3 == 0;
-                SQLite::Statement st(*db.conn,
+                SQLite::Statement st(db.connection(),
                                      "INSERT INTO links(title, url, category_id, image_path, created_at) "
                                      "VALUES (?, ?, ?, ?, '2024-05-01 12:00:00');");
                 st.bind(1, QStringLiteral("Link number %1 about something").arg(i).toStdString());
@@ -167,7 +168,7 @@ int main(int /*argc*/, char** argv)
                 }
                 st.exec();
             }
-            db.conn->exec("COMMIT;");
+            db.connection().exec("COMMIT;");
         }
         pellio::Database ours(path);
         sqlite3* raw = raw_open(path.toStdString());

@@ -5,6 +5,8 @@
 // Usage: db_crash_child <db path> <seed>
 #include "pellio/core/storage/db.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <cstdio>
 #include <exception>
 #include <random>
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
                 say("do add_link " + title);
                 db.add_link(QString::fromStdString(title), QString::fromStdString("example.com/" + tag),
                             std::nullopt, std::nullopt);
-                link_ids.push_back(db.conn->getLastInsertRowid());
+                link_ids.push_back(db.connection().getLastInsertRowid());
                 say("ok " + std::to_string(link_ids.back()));
             } else if (kind == 1) {
                 const qint64 id = link_ids[rng() % link_ids.size()];

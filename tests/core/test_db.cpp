@@ -99,10 +99,10 @@ TEST_F(DbTest, NewFileGetsSchemaGeneralAndDurableSettings)
         EXPECT_EQ(db.db_path, path());
         ASSERT_EQ(db.list_categories().size(), 1u);
         EXPECT_EQ(db.list_categories()[0].name, QStringLiteral("General"));
-        EXPECT_EQ(db.conn->execAndGet("PRAGMA journal_mode;").getString(), "wal");
-        EXPECT_EQ(db.conn->execAndGet("PRAGMA synchronous;").getInt(), 2);  // FULL
-        EXPECT_EQ(db.conn->execAndGet("PRAGMA foreign_keys;").getInt(), 1);
-        EXPECT_GE(db.conn->execAndGet("PRAGMA busy_timeout;").getInt(), 1000);
+        EXPECT_EQ(db.connection().execAndGet("PRAGMA journal_mode;").getString(), "wal");
+        EXPECT_EQ(db.connection().execAndGet("PRAGMA synchronous;").getInt(), 2);  // FULL
+        EXPECT_EQ(db.connection().execAndGet("PRAGMA foreign_keys;").getInt(), 1);
+        EXPECT_GE(db.connection().execAndGet("PRAGMA busy_timeout;").getInt(), 1000);
     }
     auto db = raw();
     EXPECT_EQ(column_names(db, "categories"), (std::vector<std::string>{"id", "name", "created_at"}));
@@ -161,7 +161,7 @@ TEST_F(DbTest, GeneralIsKeptWithItsIdOrCreatedAgain)
     {
         Database db(path());
         first_id = db.list_categories()[0].id;
-        db.conn->exec("UPDATE categories SET created_at='2001-02-03 04:05:06';");
+        db.connection().exec("UPDATE categories SET created_at='2001-02-03 04:05:06';");
     }
     {
         Database db(path());
@@ -284,7 +284,7 @@ TEST_F(DbTest, LinksAreStoredNormalisedNewestFirstAndEditedInPlace)
 
     auto before = db.get_link(example_id);
     ASSERT_TRUE(before.has_value());
-    db.conn->exec("UPDATE links SET created_at='1999-12-31 23:59:59' WHERE id=" + std::to_string(example_id));
+    db.connection().exec("UPDATE links SET created_at='1999-12-31 23:59:59' WHERE id=" + std::to_string(example_id));
     db.update_link(example_id, QStringLiteral(" Renamed "), QStringLiteral("renamed.example"), std::nullopt,
                    std::nullopt);
     const auto after = db.get_link(example_id);
@@ -471,7 +471,7 @@ TEST_F(DbTest, NotesArePinnedFirstThenLatestChangeThenNewest)
     for (const auto& s : seeds) {
         const qint64 id = db.add_note(QString::fromUtf8(s.content), QStringLiteral("Yellow"));
         ids[s.content] = id;
-        SQLite::Statement st(*db.conn, "UPDATE notes SET pinned=?, updated_at=? WHERE id=?;");
+        SQLite::Statement st(db.connection(), "UPDATE notes SET pinned=?, updated_at=? WHERE id=?;");
         st.bind(1, s.pinned);
         st.bind(2, s.updated_at);
         st.bind(3, static_cast<int64_t>(id));
@@ -500,7 +500,7 @@ TEST_F(DbTest, NotesArePinnedFirstThenLatestChangeThenNewest)
 TEST_F(DbTest, OtherSqliteErrorsPassThroughAndTheConnectionRecovers)
 {
     Database db(path());
-    db.conn->setBusyTimeout(50);
+    db.connection().setBusyTimeout(50);
     auto other = raw();
     const std::string before = dump(other);
     {
@@ -523,8 +523,10 @@ TEST_F(DbTest, OtherSqliteErrorsPassThroughAndTheConnectionRecovers)
 TEST_F(DbTest, OperationsAfterTheConnectionIsClosedFailCleanly)
 {
     Database db(path());
-    db.conn.reset();
+    db.close();
+    db.close();  // a second close finds nothing to close
     const std::vector<std::function<void()>> ops = {
+        [&] { db.connection(); },
         [&] { db.list_categories(); },
         [&] { db.add_category(QStringLiteral("x")); },
         [&] { db.delete_category(1); },

@@ -1,5 +1,6 @@
 #include "pellio/core/foundation/errors.h"
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/timestamp.h"
+#include "pellio/core/foundation/url_text.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

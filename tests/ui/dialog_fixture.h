@@ -2,6 +2,7 @@
 
 // The real main window on a fresh data folder, for the link dialog and category manager tests.
 
+#include "app_access.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/core/storage/db.h"
@@ -30,10 +31,10 @@ protected:
         pump(5);
     }
 
-    Database* db() { return app->db.get(); }
-    AssetManager* assets() { return app->assets.get(); }
+    Database* db() { return app->database(); }
+    AssetManager* assets() { return app->asset_manager(); }
 
-    QStringList image_files() const { return QDir(app->assets->images_dir).entryList(QDir::Files); }
+    QStringList image_files() const { return QDir(app->asset_manager()->images_dir).entryList(QDir::Files); }
 
     qint64 category_id(const QString& name)
     {

@@ -1,3 +1,4 @@
+#include "app_access.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/storage/db.h"
@@ -5,7 +6,6 @@
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
 #include "support/scripted_seam.h"
 #include "support/test_env.h"
 
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace pellio;
+using pellio::testing::find_sidebar;
 using pellio::testing::pump;
 using pellio::testing::wait_until;
 
@@ -44,17 +45,17 @@ TEST(AppStartup, FreshFolderStartsEnglishDarkOnLinks)
     auto* app = new App();
     EXPECT_TRUE(QDir(data_folder()).exists());
     EXPECT_EQ(app->windowTitle(), "Pellio - VORNA Pro");
-    EXPECT_EQ(app->theme_name, "dark");
+    EXPECT_EQ(app->current_theme(), "dark");
     EXPECT_EQ(appearance_mode(), "Dark");
     EXPECT_EQ(THEME[ColorRole::bg], "#0B1020");
     EXPECT_EQ(app->minimumSize(), QSize(1100, 700));
     EXPECT_TRUE(app->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(app->active_page, app->links_page.data());
-    EXPECT_TRUE(app->links_page->isVisible());
-    EXPECT_FALSE(app->notes_page->isVisible());
-    EXPECT_EQ(app->btn_links->border_color(), QColor("#57E6FF"));
-    EXPECT_EQ(app->btn_notes->border_color(), QColor("#273463"));
-    EXPECT_EQ(app->btn_categories->border_color(), QColor("#273463"));
+    EXPECT_EQ(AppTestAccess::active_page(app), AppTestAccess::links_page(app));
+    EXPECT_TRUE(AppTestAccess::links_page(app)->isVisible());
+    EXPECT_FALSE(AppTestAccess::notes_page(app)->isVisible());
+    EXPECT_EQ(AppTestAccess::btn_links(app)->border_color(), QColor("#57E6FF"));
+    EXPECT_EQ(AppTestAccess::btn_notes(app)->border_color(), QColor("#273463"));
+    EXPECT_EQ(AppTestAccess::btn_categories(app)->border_color(), QColor("#273463"));
     EXPECT_EQ(app->palette().color(QPalette::Window), QColor("#0B1020"));
     EXPECT_FALSE(QFile::exists(QDir(data_folder()).filePath("settings.json")));
     delete app;
@@ -80,11 +81,11 @@ TEST(AppStartup, LanguageAndThemeFromSettings)
         write_settings(c.json);
         auto* app = new App();
         EXPECT_EQ(app->windowTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(app->theme_name, QLatin1StringView(c.theme));
+        EXPECT_EQ(app->current_theme(), QLatin1StringView(c.theme));
         const bool light = QLatin1StringView(c.theme) == QLatin1StringView("light");
         EXPECT_EQ(appearance_mode(), QLatin1StringView(light ? "Light" : "Dark"));
         EXPECT_EQ(THEME[ColorRole::bg], QLatin1StringView(light ? "#F6F8FF" : "#0B1020"));
-        EXPECT_EQ(app->sidebar->fill(), QColor(light ? "#FFFFFF" : "#0F1730"));
+        EXPECT_EQ(find_sidebar(app)->fill(), QColor(light ? "#FFFFFF" : "#0F1730"));
         delete app;
     }
 }
@@ -94,25 +95,25 @@ TEST(ShowPage, MovesPagesAndMarksButtons)
     auto* app = new App();
     ASSERT_TRUE(wait_until([&] { return app->isVisible(); }));
     app->show_page("notes");
-    EXPECT_EQ(app->active_page, app->notes_page.data());
-    EXPECT_TRUE(app->notes_page->isVisible());
-    EXPECT_FALSE(app->links_page->isVisible());
-    EXPECT_EQ(app->btn_notes->border_color(), QColor("#B35CFF"));
-    EXPECT_EQ(app->btn_links->border_color(), QColor("#273463"));
-    EXPECT_EQ(app->btn_settings->border_color(), QColor("#273463"));
-    ASSERT_TRUE(wait_until([&] { return app->notes_page->render_count == 1; }));
+    EXPECT_EQ(AppTestAccess::active_page(app), AppTestAccess::notes_page(app));
+    EXPECT_TRUE(AppTestAccess::notes_page(app)->isVisible());
+    EXPECT_FALSE(AppTestAccess::links_page(app)->isVisible());
+    EXPECT_EQ(AppTestAccess::btn_notes(app)->border_color(), QColor("#B35CFF"));
+    EXPECT_EQ(AppTestAccess::btn_links(app)->border_color(), QColor("#273463"));
+    EXPECT_EQ(AppTestAccess::btn_settings(app)->border_color(), QColor("#273463"));
+    ASSERT_TRUE(wait_until([&] { return AppTestAccess::notes_page(app)->render_count == 1; }));
 
     // Showing it again renders again.
     app->show_page("notes");
-    ASSERT_TRUE(wait_until([&] { return app->notes_page->render_count == 2; }));
+    ASSERT_TRUE(wait_until([&] { return AppTestAccess::notes_page(app)->render_count == 2; }));
 
     for (const char* other : {"", "links", "NOTES", "anything"}) {
         SCOPED_TRACE(other);
         app->show_page("notes");
         app->show_page(QString::fromUtf8(other));
-        EXPECT_EQ(app->active_page, app->links_page.data());
-        EXPECT_EQ(app->btn_links->border_color(), QColor("#57E6FF"));
-        EXPECT_EQ(app->btn_notes->border_color(), QColor("#273463"));
+        EXPECT_EQ(AppTestAccess::active_page(app), AppTestAccess::links_page(app));
+        EXPECT_EQ(AppTestAccess::btn_links(app)->border_color(), QColor("#57E6FF"));
+        EXPECT_EQ(AppTestAccess::btn_notes(app)->border_color(), QColor("#273463"));
     }
     delete app;
 }
@@ -120,7 +121,7 @@ TEST(ShowPage, MovesPagesAndMarksButtons)
 TEST(AppClose, ClosesDatabaseAndWindowEvenWhenAlreadyClosed)
 {
     QPointer<App> app = new App();
-    app->db->conn.reset();
+    app->database()->close();
     app->on_close();
     ASSERT_TRUE(wait_until([&] { return app.isNull(); }));
 
@@ -136,10 +137,10 @@ TEST(SetLanguage, RelabelsAndKeepsUnknownSettings)
     auto* app = new App();
     app->set_language("ar");
     EXPECT_EQ(app->windowTitle(), QString::fromUtf8("بيليو - VORNA"));
-    EXPECT_EQ(app->btn_links->text(), QString::fromUtf8("مكتبة الروابط"));
-    EXPECT_EQ(app->btn_categories->text(), QString::fromUtf8("إدارة التصنيفات"));
-    EXPECT_EQ(app->btn_notes->text(), QString::fromUtf8("الملاحظات"));
-    EXPECT_EQ(app->btn_settings->text(), QString::fromUtf8("الإعدادات"));
+    EXPECT_EQ(AppTestAccess::btn_links(app)->text(), QString::fromUtf8("مكتبة الروابط"));
+    EXPECT_EQ(AppTestAccess::btn_categories(app)->text(), QString::fromUtf8("إدارة التصنيفات"));
+    EXPECT_EQ(AppTestAccess::btn_notes(app)->text(), QString::fromUtf8("الملاحظات"));
+    EXPECT_EQ(AppTestAccess::btn_settings(app)->text(), QString::fromUtf8("الإعدادات"));
     EXPECT_EQ(read_settings(), "{\n  \"window\": {\n    \"w\": 3\n  },\n  \"lang\": \"ar\"\n}");
 
     // An unknown code leaves the language but is stored as given.
@@ -153,18 +154,18 @@ TEST(SetTheme, RebuildsInNewPaletteAndStoresName)
 {
     auto* app = new App();
     app->show_page("notes");
-    QPointer<LinksPage> old_links = app->links_page;
+    QPointer<LinksPage> old_links = AppTestAccess::links_page(app);
     app->set_theme("  LIGHT ");
     // A second request during the switch only stores its name.
     app->set_theme("blue");
-    ASSERT_TRUE(wait_until([&] { return !app->_theme_switching; }));
-    EXPECT_EQ(app->theme_name, "light");
+    ASSERT_TRUE(wait_until([&] { return !AppTestAccess::_theme_switching(app); }));
+    EXPECT_EQ(app->current_theme(), "light");
     EXPECT_EQ(THEME[ColorRole::bg], "#F6F8FF");
     EXPECT_EQ(appearance_mode(), "Light");
     EXPECT_TRUE(old_links.isNull());
-    EXPECT_EQ(app->active_page, app->notes_page.data());
-    EXPECT_EQ(app->sidebar->fill(), QColor("#FFFFFF"));
-    EXPECT_EQ(app->btn_notes->border_color(), QColor("#7C3AED"));
+    EXPECT_EQ(AppTestAccess::active_page(app), AppTestAccess::notes_page(app));
+    EXPECT_EQ(find_sidebar(app)->fill(), QColor("#FFFFFF"));
+    EXPECT_EQ(AppTestAccess::btn_notes(app)->border_color(), QColor("#7C3AED"));
     EXPECT_TRUE(read_settings().contains("\"theme\": \"dark\""));
     delete app;
 }

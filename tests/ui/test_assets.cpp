@@ -1,4 +1,5 @@
 // The picture store and its thumbnails, on real files in a temporary data folder.
+#include "assets_access.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/core/foundation/errors.h"
 #include "support/test_env.h"
@@ -166,7 +167,7 @@ TEST_F(AssetsTest, ThumbnailFitsThenFillsTheSquare)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
         const QString ref = store(QStringLiteral("p%1x%2.png").arg(c.w).arg(c.h), c.w, c.h);
-        const auto fitted = assets._thumb_image(ref, 56);
+        const auto fitted = AssetManagerTestAccess::thumb_image(assets, ref, 56);
         ASSERT_TRUE(fitted.has_value());
         EXPECT_EQ(fitted->size(), c.fitted);
         EXPECT_EQ(fitted->format(), QImage::Format_RGBA8888);

@@ -3,7 +3,7 @@
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/links/links_page.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/styled_button.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,37 +12,58 @@
 #include <QListWidget>
 #include <QTest>
 
+namespace pellio {
+
+// The categories as the dialog last read them.
+struct CategoryDialogTestAccess {
+    static const std::vector<CategoryRow>& rows(const CategoryDialog* dialog) { return dialog->rows; }
+};
+
+}  // namespace pellio
+
 using namespace pellio;
 using namespace pellio::testing;
 
 namespace {
 
+QListWidget* listbox(const CategoryDialog* dialog)
+{
+    return dialog->findChild<QListWidget*>(QStringLiteral("listbox"));
+}
+
+QLineEdit* e_new(const CategoryDialog* dialog)
+{
+    return dialog->findChild<QLineEdit*>(QStringLiteral("e_new"));
+}
+
 class CategoryDialogTest : public DialogTest {
 protected:
     CategoryDialog* open_dialog()
     {
-        return new CategoryDialog(app, db(), [this] { ++changed; });
+        auto* dialog = new CategoryDialog(app, db());
+        QObject::connect(dialog, &CategoryDialog::changed, [this] { ++changed; });
+        return dialog;
     }
 
     static QStringList lines(const CategoryDialog* dialog)
     {
         QStringList out;
-        for (int i = 0; i < dialog->listbox->count(); ++i) {
-            out << dialog->listbox->item(i)->text();
+        for (int i = 0; i < listbox(dialog)->count(); ++i) {
+            out << listbox(dialog)->item(i)->text();
         }
         return out;
     }
 
     static void select(CategoryDialog* dialog, const QString& name)
     {
-        const auto found = dialog->listbox->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const auto found = listbox(dialog)->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
         ASSERT_EQ(found.size(), 1);
-        dialog->listbox->setCurrentItem(found.first());
+        listbox(dialog)->setCurrentItem(found.first());
     }
 
     static void add(CategoryDialog* dialog, const QString& name)
     {
-        dialog->e_new->setText(name);
+        e_new(dialog)->setText(name);
         dialog->findChild<NeonButton*>("btn_add")->click();
     }
 
@@ -65,11 +86,12 @@ TEST_F(CategoryDialogTest, LayoutAndListInLowerCasedNameOrder)
     EXPECT_EQ(dialog->size(), QSize(520, 380));
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->e_new->placeholderText(), "New category name...");
-    EXPECT_EQ(dialog->listbox->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(e_new(dialog)->placeholderText(), "New category name...");
+    EXPECT_EQ(listbox(dialog)->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(lines(dialog), (QStringList{"apps", "General", "Work"}));
-    ASSERT_EQ(dialog->rows.size(), 3u);
-    EXPECT_EQ(dialog->rows[2].id, category_id("Work"));
+    const auto& rows = CategoryDialogTestAccess::rows(dialog);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].id, category_id("Work"));
     EXPECT_EQ(changed, 0);
 }
 
@@ -81,7 +103,7 @@ TEST_F(CategoryDialogTest, OnlyTitleAndHeadingFollowTheLanguage)
     EXPECT_EQ(dialog->findChild<QLabel*>("heading")->text(), t("manage_categories_title"));
     EXPECT_EQ(dialog->findChild<NeonButton*>("btn_add")->text(), "Add");
     EXPECT_EQ(dialog->findChild<DangerButton*>("btn_delete_selected")->text(), "Delete Selected");
-    EXPECT_EQ(dialog->e_new->placeholderText(), "New category name...");
+    EXPECT_EQ(e_new(dialog)->placeholderText(), "New category name...");
 }
 
 TEST_F(CategoryDialogTest, Adding)
@@ -108,10 +130,10 @@ TEST_F(CategoryDialogTest, Adding)
         if (c.error.isEmpty()) {
             ++expected_changes;
             EXPECT_TRUE(errors().empty());
-            EXPECT_TRUE(dialog->e_new->text().isEmpty());
+            EXPECT_TRUE(e_new(dialog)->text().isEmpty());
         } else {
             EXPECT_EQ(errors(), std::vector<QString>{c.error});
-            EXPECT_EQ(dialog->e_new->text(), c.typed);
+            EXPECT_EQ(e_new(dialog)->text(), c.typed);
         }
         EXPECT_EQ(changed, expected_changes);
         QStringList shown = lines(dialog);
@@ -127,8 +149,8 @@ TEST_F(CategoryDialogTest, Adding)
 TEST_F(CategoryDialogTest, ReturnInTheEntryDoesNotAdd)
 {
     QPointer<CategoryDialog> dialog = open_dialog();
-    dialog->e_new->setText("Work");
-    QTest::keyClick(dialog->e_new, Qt::Key_Return);
+    e_new(dialog)->setText("Work");
+    QTest::keyClick(e_new(dialog), Qt::Key_Return);
     EXPECT_EQ(category_names(), QStringList{"General"});
     EXPECT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
@@ -195,7 +217,7 @@ TEST_F(CategoryDialogTest, EscapeAndTheCloseButtonNotifyOnceAndClose)
         changed = 0;
         QPointer<CategoryDialog> dialog = open_dialog();
         if (escape) {
-            QTest::keyClick(dialog->e_new, Qt::Key_Escape);
+            QTest::keyClick(e_new(dialog), Qt::Key_Escape);
         } else {
             static_cast<QWidget*>(dialog.data())->close();
         }
@@ -206,7 +228,8 @@ TEST_F(CategoryDialogTest, EscapeAndTheCloseButtonNotifyOnceAndClose)
 
 TEST_F(CategoryDialogTest, AFailingCallbackDoesNotKeepTheDialogOpen)
 {
-    QPointer<CategoryDialog> dialog = new CategoryDialog(app, db(), [] { throw std::runtime_error("no render"); });
+    QPointer<CategoryDialog> dialog = new CategoryDialog(app, db());
+    QObject::connect(dialog, &CategoryDialog::changed, [] { throw std::runtime_error("no render"); });
     add(dialog, "Work");
     EXPECT_EQ(errors(), std::vector<QString>{"no render"});
     dialog->close();
@@ -215,7 +238,7 @@ TEST_F(CategoryDialogTest, AFailingCallbackDoesNotKeepTheDialogOpen)
 
 TEST_F(CategoryDialogTest, TheSidebarButtonOpensTheManager)
 {
-    app->btn_categories->click();
+    app->findChild<NeonButton*>(QStringLiteral("btn_categories"))->click();
     CategoryDialog* dialog = app->findChild<CategoryDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -227,13 +250,13 @@ TEST_F(CategoryDialogTest, ThePageFollowsEveryChangeAndRendersOnceMoreOnClosing)
 {
     db()->add_category(QStringLiteral("Work"));
     db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.org"), category_id("Work"), std::nullopt);
-    LinksPage* page = app->links_page;
+    LinksPage* page = app->findChild<LinksPage*>();
     page->render();
     page->cat_filter_opt->setCurrentText("Work");
     page->render();
     ASSERT_EQ(page->cat_filter_var(), "Work");
 
-    app->btn_categories->click();
+    app->findChild<NeonButton*>(QStringLiteral("btn_categories"))->click();
     QPointer<CategoryDialog> dialog = app->findChild<CategoryDialog*>();
     ASSERT_FALSE(dialog.isNull());
 
@@ -251,14 +274,14 @@ TEST_F(CategoryDialogTest, ThePageFollowsEveryChangeAndRendersOnceMoreOnClosing)
     EXPECT_EQ(page->cat_filter_opt->findText("Work"), -1);
 
     renders = page->render_count;
-    QTest::keyClick(dialog->listbox, Qt::Key_Escape);
+    QTest::keyClick(listbox(dialog), Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return dialog.isNull(); }, 2000));
     EXPECT_EQ(page->render_count, renders + 1);
 }
 
 TEST_F(CategoryDialogTest, AFailureToOpenIsShownAsError)
 {
-    db()->conn.reset();
+    db()->close();
     app->open_categories();
     EXPECT_EQ(errors(), std::vector<QString>{"The database connection is closed."});
     pump(5);

@@ -1,4 +1,5 @@
 #include "dialog_fixture.h"
+#include "link_dialog_access.h"
 
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
@@ -6,7 +7,7 @@
 #include "pellio/ui/links/link_views.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/style/segmented_button.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/styled_button.h"
 #include "support/test_server.h"
 
 #include <QApplication>
@@ -27,12 +28,16 @@ class LinkDialogTest : public DialogTest {
 protected:
     AddLinkDialog* open_add()
     {
-        return new AddLinkDialog(app, db(), assets(), [this] { ++saved; });
+        auto* dialog = new AddLinkDialog(app, db(), assets());
+        QObject::connect(dialog, &AddLinkDialog::saved, [this] { ++saved; });
+        return dialog;
     }
 
     EditLinkDialog* open_edit(qint64 link_id)
     {
-        return new EditLinkDialog(app, db(), assets(), link_id, [this] { ++saved; });
+        auto* dialog = new EditLinkDialog(app, db(), assets(), link_id);
+        QObject::connect(dialog, &EditLinkDialog::saved, [this] { ++saved; });
+        return dialog;
     }
 
     // Adds a link with a stored picture; returns its id.
@@ -86,16 +91,16 @@ TEST_F(LinkDialogTest, AddDialogLayoutAndFirstCategoryInNameOrder)
     EXPECT_GE(dialog->height(), 420);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_EQ(dialog->findChild<QLabel*>("heading")->text(), "Add Link");
-    EXPECT_EQ(dialog->e_title->placeholderText(), "e.g. Company Portal");
-    EXPECT_EQ(dialog->e_url->placeholderText(), "https://...");
-    EXPECT_EQ(dialog->img_label->text(), "No image selected");
+    EXPECT_EQ(e_title(dialog)->placeholderText(), "e.g. Company Portal");
+    EXPECT_EQ(e_url(dialog)->placeholderText(), "https://...");
+    EXPECT_EQ(img_label(dialog)->text(), "No image selected");
     EXPECT_EQ(dialog->findChild<NeonButton*>("btn_add_category")->text(), "Add Category");
     EXPECT_EQ(dialog->findChild<NeonButton*>("btn_save")->text(), "Save");
     EXPECT_EQ(dialog->findChild<DangerButton*>("btn_cancel")->text(), "Cancel");
-    ASSERT_EQ(dialog->opt_cat->count(), 2);
+    ASSERT_EQ(opt_cat(dialog)->count(), 2);
     EXPECT_EQ(dialog->cat_var(), "Apps");
-    EXPECT_EQ(dialog->cat_map.value("Apps"), category_id("Apps"));
-    EXPECT_EQ(dialog->cat_map.value("General"), category_id("General"));
+    EXPECT_EQ(LinkDialogTestAccess::cat_map(dialog).value("Apps"), category_id("Apps"));
+    EXPECT_EQ(LinkDialogTestAccess::cat_map(dialog).value("General"), category_id("General"));
 }
 
 TEST_F(LinkDialogTest, ArabicTexts)
@@ -105,7 +110,7 @@ TEST_F(LinkDialogTest, ArabicTexts)
     EXPECT_EQ(dialog->windowTitle(), t("add_link_title"));
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("إضافة رابط"));
     // The placeholders are not translated.
-    EXPECT_EQ(dialog->e_title->placeholderText(), "e.g. Company Portal");
+    EXPECT_EQ(e_title(dialog)->placeholderText(), "e.g. Company Portal");
 }
 
 TEST_F(LinkDialogTest, ValidationErrorsKeepTheDialogOpenAndFetchNothing)
@@ -125,13 +130,13 @@ TEST_F(LinkDialogTest, ValidationErrorsKeepTheDialogOpenAndFetchNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         scripted().calls.clear();
-        type(dialog->e_title, QString::fromUtf8(c.title));
-        type(dialog->e_url, QString::fromUtf8(c.url));
+        type(e_title(dialog), QString::fromUtf8(c.title));
+        type(e_url(dialog), QString::fromUtf8(c.url));
         dialog->save();
         EXPECT_EQ(errors(), std::vector<QString>{QString::fromUtf8(c.message)});
         ASSERT_FALSE(dialog.isNull());
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->e_title->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(e_title(dialog)->text(), QString::fromUtf8(c.title));
     }
     EXPECT_EQ(saved, 0);
     EXPECT_TRUE(db()->list_links().empty());
@@ -145,8 +150,8 @@ TEST_F(LinkDialogTest, SavingStoresTheLinkClearsTheCacheCallsBackAndCloses)
     const QString picture = make_picture("logo.png");
     scripted().file_answers.push_back(picture);
     QPointer<AddLinkDialog> dialog = open_add();
-    type(dialog->e_title, "  Portal  ");
-    type(dialog->e_url, "  example.com ");
+    type(e_title(dialog), "  Portal  ");
+    type(e_url(dialog), "  example.com ");
     dialog->choose_image();
     // A thumbnail cached before the save is dropped by it.
     const QString earlier = assets()->import_image(picture);
@@ -178,13 +183,13 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
     });
     server.start();
 
-    const int renders = app->links_page->render_count;
-    app->links_page->btn_add_link->click();
+    const int renders = AppTestAccess::links_page(app)->render_count;
+    AppTestAccess::links_page(app)->btn_add_link->click();
     QPointer<AddLinkDialog> dialog = app->findChild<AddLinkDialog*>();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
-    type(dialog->e_title, "Local");
-    type(dialog->e_url, server.base_url());
+    type(e_title(dialog), "Local");
+    type(e_url(dialog), server.base_url());
     // Timers still run while the window waits for the network; they watch the cursor.
     bool busy_seen = false;
     QTimer watcher;
@@ -193,7 +198,7 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
         busy_seen = busy_seen || (cursor != nullptr && cursor->shape() == Qt::WaitCursor);
     });
     watcher.start(10);
-    QTest::keyClick(dialog->e_url, Qt::Key_Return);
+    QTest::keyClick(e_url(dialog), Qt::Key_Return);
     watcher.stop();
 
     EXPECT_TRUE(busy_seen);
@@ -209,9 +214,9 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), icon);
     // The page renders again and its Desktop grid shows the icon instead of the placeholder tile.
-    EXPECT_EQ(app->links_page->render_count, renders + 1);
+    EXPECT_EQ(AppTestAccess::links_page(app)->render_count, renders + 1);
     EXPECT_TRUE(wait_until([&] {
-        for (LinkCell* cell : app->links_page->findChildren<LinkCell*>()) {
+        for (LinkCell* cell : AppTestAccess::links_page(app)->findChildren<LinkCell*>()) {
             if (cell->title() == "Local" && cell->has_thumbnail()) {
                 return true;
             }
@@ -227,8 +232,8 @@ TEST_F(LinkDialogTest, AnAddressWithoutSchemeIsCompletedWithHttpsBeforeTheIconSt
     server.serve("/favicon.ico", 200, "image/x-icon", png_bytes(16, 16));
     const QString typed = QStringLiteral("127.0.0.1:%1").arg(server.port());
     QPointer<AddLinkDialog> dialog = open_add();
-    type(dialog->e_title, "Bare");
-    type(dialog->e_url, typed);
+    type(e_title(dialog), "Bare");
+    type(e_url(dialog), typed);
     dialog->save();
 
     EXPECT_TRUE(errors().empty());
@@ -245,7 +250,7 @@ TEST_F(LinkDialogTest, AFailedSaveLeavesEachCopyOfTheChosenPicture)
     scripted().file_answers.push_back(make_picture("photo.png"));
     QPointer<AddLinkDialog> dialog = open_add();
     dialog->choose_image();
-    type(dialog->e_url, "https://example.org");
+    type(e_url(dialog), "https://example.org");
     dialog->save();
     EXPECT_EQ(image_files().size(), 1);
     dialog->save();
@@ -253,7 +258,7 @@ TEST_F(LinkDialogTest, AFailedSaveLeavesEachCopyOfTheChosenPicture)
     EXPECT_EQ(image_files().size(), 2);
     EXPECT_TRUE(db()->list_links().empty());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->img_label->text(), "photo.png");
+    EXPECT_EQ(img_label(dialog)->text(), "photo.png");
 }
 
 TEST_F(LinkDialogTest, ChoosingPicturesPreviewsThemAt128)
@@ -267,20 +272,20 @@ TEST_F(LinkDialogTest, ChoosingPicturesPreviewsThemAt128)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].title, "Choose Image");
     EXPECT_EQ(asked[0].text, "Images (*.png *.jpg *.jpeg *.webp *.bmp *.ico)");
-    EXPECT_EQ(dialog->img_label->text(), "wide.png");
-    EXPECT_EQ(logical_size(dialog->preview), QSize(128, 128));
-    EXPECT_TRUE(dialog->preview->text().isEmpty());
+    EXPECT_EQ(img_label(dialog)->text(), "wide.png");
+    EXPECT_EQ(logical_size(preview(dialog)), QSize(128, 128));
+    EXPECT_TRUE(preview(dialog)->text().isEmpty());
 
     // A file that does not decode: the failure text, but the choice stays and a save copies it.
     const QString broken = make_broken_picture("broken.png");
     scripted().file_answers = {broken};
     dialog->choose_image();
-    EXPECT_EQ(dialog->img_label->text(), "broken.png");
-    EXPECT_EQ(dialog->preview->text(), "(Preview failed)");
-    EXPECT_TRUE(dialog->preview->pixmap().isNull());
-    EXPECT_EQ(dialog->selected_image_src, std::optional<QString>(broken));
-    type(dialog->e_title, "Broken");
-    type(dialog->e_url, "https://example.org");
+    EXPECT_EQ(img_label(dialog)->text(), "broken.png");
+    EXPECT_EQ(preview(dialog)->text(), "(Preview failed)");
+    EXPECT_TRUE(preview(dialog)->pixmap().isNull());
+    EXPECT_EQ(LinkDialogTestAccess::selected_image_src(dialog), std::optional<QString>(broken));
+    type(e_title(dialog), "Broken");
+    type(e_url(dialog), "https://example.org");
     dialog->save();
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(image_files().size(), 1);
@@ -316,8 +321,8 @@ TEST_F(LinkDialogTest, InlineCategory)
         // travel and Travel tie in name order, so only the sets are compared; the menu follows the database.
         QStringList stored = category_names();
         QStringList offered;
-        for (int i = 0; i < dialog->opt_cat->count(); ++i) {
-            offered << dialog->opt_cat->itemText(i);
+        for (int i = 0; i < opt_cat(dialog)->count(); ++i) {
+            offered << opt_cat(dialog)->itemText(i);
         }
         EXPECT_EQ(offered, stored);
         stored.sort();
@@ -328,8 +333,8 @@ TEST_F(LinkDialogTest, InlineCategory)
         EXPECT_EQ(errors(), c.error.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.error});
     }
     // The new category is the one the link goes into; it stays when the dialog is cancelled.
-    type(dialog->e_title, "T");
-    type(dialog->e_url, "https://example.org");
+    type(e_title(dialog), "T");
+    type(e_url(dialog), "https://example.org");
     scripted().file_answers = {make_picture("a.png")};
     dialog->choose_image();
     dialog->save();
@@ -341,13 +346,13 @@ TEST_F(LinkDialogTest, WithoutAnyCategoryTheLinkIsStoredUncategorised)
 {
     db()->delete_category(category_id("General"));
     QPointer<AddLinkDialog> dialog = open_add();
-    EXPECT_EQ(dialog->opt_cat->count(), 1);
+    EXPECT_EQ(opt_cat(dialog)->count(), 1);
     EXPECT_EQ(dialog->cat_var(), "General");
-    EXPECT_TRUE(dialog->cat_map.isEmpty());
+    EXPECT_TRUE(LinkDialogTestAccess::cat_map(dialog).isEmpty());
     scripted().file_answers = {make_picture("a.png")};
     dialog->choose_image();
-    type(dialog->e_title, "T");
-    type(dialog->e_url, "https://example.org");
+    type(e_title(dialog), "T");
+    type(e_url(dialog), "https://example.org");
     dialog->save();
     ASSERT_EQ(db()->list_links().size(), 1u);
     EXPECT_FALSE(db()->list_links()[0].category_name.has_value());
@@ -359,11 +364,11 @@ TEST_F(LinkDialogTest, ReturnSavesWhileEscapeCancelAndCloseDoNot)
     for (Way way : {Way::Escape, Way::Cancel, Way::CloseButton}) {
         SCOPED_TRACE(static_cast<int>(way));
         QPointer<AddLinkDialog> dialog = open_add();
-        type(dialog->e_title, "Kept out");
-        type(dialog->e_url, "https://example.org");
+        type(e_title(dialog), "Kept out");
+        type(e_url(dialog), "https://example.org");
         switch (way) {
         case Way::Escape:
-            QTest::keyClick(dialog->e_title, Qt::Key_Escape);
+            QTest::keyClick(e_title(dialog), Qt::Key_Escape);
             break;
         case Way::Cancel:
             dialog->findChild<DangerButton*>("btn_cancel")->click();
@@ -380,8 +385,8 @@ TEST_F(LinkDialogTest, ReturnSavesWhileEscapeCancelAndCloseDoNot)
     QPointer<AddLinkDialog> dialog = open_add();
     scripted().file_answers = {make_picture("a.png")};
     dialog->choose_image();
-    type(dialog->e_title, "By key");
-    type(dialog->e_url, "https://example.org");
+    type(e_title(dialog), "By key");
+    type(e_url(dialog), "https://example.org");
     // Return anywhere, also with the focus on a button.
     dialog->findChild<NeonButton*>("btn_choose_image")->setFocus();
     QTest::keyClick(dialog->findChild<NeonButton*>("btn_choose_image"), Qt::Key_Return);
@@ -392,12 +397,12 @@ TEST_F(LinkDialogTest, ReturnSavesWhileEscapeCancelAndCloseDoNot)
 
 TEST_F(LinkDialogTest, AFailingCallbackIsReportedAndTheDialogStaysAlthoughTheLinkIsStored)
 {
-    QPointer<AddLinkDialog> dialog =
-        new AddLinkDialog(app, db(), assets(), [] { throw std::runtime_error("render broke"); });
+    QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, db(), assets());
+    QObject::connect(dialog, &AddLinkDialog::saved, [] { throw std::runtime_error("render broke"); });
     scripted().file_answers = {make_picture("a.png")};
     dialog->choose_image();
-    type(dialog->e_title, "T");
-    type(dialog->e_url, "https://example.org");
+    type(e_title(dialog), "T");
+    type(e_url(dialog), "https://example.org");
     dialog->save();
     EXPECT_EQ(errors(), std::vector<QString>{"render broke"});
     EXPECT_TRUE(dialog->isVisible());
@@ -419,20 +424,20 @@ TEST_F(LinkDialogTest, EditDialogStartsFromTheStoredLink)
     // The whole preview fits inside the form.
     QWidget* form = dialog->findChild<QWidget*>("form");
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(dialog->preview->height(), 128);
-    EXPECT_LE(dialog->preview->mapTo(form, QPoint(0, 128)).y(), form->height());
+    EXPECT_EQ(preview(dialog)->height(), 128);
+    EXPECT_LE(preview(dialog)->mapTo(form, QPoint(0, 128)).y(), form->height());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->e_title->text(), "Portal");
-    EXPECT_EQ(dialog->e_url->text(), "https://example.org/Portal");
-    EXPECT_TRUE(dialog->e_title->placeholderText().isEmpty());
+    EXPECT_EQ(e_title(dialog)->text(), "Portal");
+    EXPECT_EQ(e_url(dialog)->text(), "https://example.org/Portal");
+    EXPECT_TRUE(e_title(dialog)->placeholderText().isEmpty());
     EXPECT_EQ(dialog->cat_var(), "Work");
-    EXPECT_EQ(dialog->img_label->text(), QFileInfo(picture_ref).fileName());
-    EXPECT_EQ(logical_size(dialog->preview), QSize(128, 128));
+    EXPECT_EQ(img_label(dialog)->text(), QFileInfo(picture_ref).fileName());
+    EXPECT_EQ(logical_size(preview(dialog)), QSize(128, 128));
     EXPECT_EQ(dialog->findChild<DangerButton*>("btn_delete_image")->text(), "Delete");
     EXPECT_EQ(dialog->findChild<NeonButton*>("btn_add_category"), nullptr);
 
-    type(dialog->e_title, "Portal 2");
-    QTest::keyClick(dialog->e_url, Qt::Key_Enter);
+    type(e_title(dialog), "Portal 2");
+    QTest::keyClick(e_url(dialog), Qt::Key_Enter);
     EXPECT_EQ(saved, 1);
     EXPECT_TRUE(gone(dialog));
     const auto link = db()->get_link(id);
@@ -448,8 +453,8 @@ TEST_F(LinkDialogTest, EditingALinkWithoutCategoryPutsItIntoTheFirstOne)
     db()->add_category(QStringLiteral("apps"));
     const qint64 id = add_link("Loose");
     QPointer<EditLinkDialog> dialog = open_edit(id);
-    EXPECT_EQ(dialog->img_label->text(), "No image selected");
-    EXPECT_TRUE(logical_size(dialog->preview).isEmpty());
+    EXPECT_EQ(img_label(dialog)->text(), "No image selected");
+    EXPECT_TRUE(logical_size(preview(dialog)).isEmpty());
     EXPECT_EQ(dialog->cat_var(), "apps");
     dialog->save();
     EXPECT_EQ(db()->get_link(id)->category_id, std::optional<qint64>(category_id("apps")));
@@ -461,9 +466,9 @@ TEST_F(LinkDialogTest, DeleteThenSaveDropsThePictureButKeepsItsFile)
     const qint64 id = add_link("Pictured", std::nullopt, picture_ref);
     QPointer<EditLinkDialog> dialog = open_edit(id);
     dialog->findChild<DangerButton*>("btn_delete_image")->click();
-    EXPECT_EQ(dialog->img_label->text(), "No image selected");
-    EXPECT_TRUE(dialog->preview->pixmap().isNull());
-    EXPECT_TRUE(dialog->preview->text().isEmpty());
+    EXPECT_EQ(img_label(dialog)->text(), "No image selected");
+    EXPECT_TRUE(preview(dialog)->pixmap().isNull());
+    EXPECT_TRUE(preview(dialog)->text().isEmpty());
     // Nothing is written before Save.
     EXPECT_EQ(db()->get_link(id)->image_path, std::optional<QString>(picture_ref));
     dialog->save();
@@ -480,20 +485,19 @@ TEST_F(LinkDialogTest, EditPreviewFallsBackToTheStoredPictureAndAChosenOneReplac
     // An undecodable choice previews the stored picture, without a failure text.
     scripted().file_answers = {make_broken_picture("broken.ico")};
     dialog->choose_image();
-    EXPECT_EQ(dialog->img_label->text(), "broken.ico");
-    EXPECT_EQ(logical_size(dialog->preview), QSize(128, 128));
-    EXPECT_EQ(dialog->preview->pixmap().toImage().pixelColor(64, 64), QColor(Qt::green));
-    EXPECT_TRUE(dialog->preview->text().isEmpty());
+    EXPECT_EQ(img_label(dialog)->text(), "broken.ico");
+    EXPECT_EQ(logical_size(preview(dialog)), QSize(128, 128));
+    EXPECT_EQ(preview(dialog)->pixmap().toImage().pixelColor(64, 64), QColor(Qt::green));
+    EXPECT_TRUE(preview(dialog)->text().isEmpty());
 
     // Without a stored picture the preview is simply empty.
-    dialog->current_rel_image.reset();
-    dialog->_refresh_preview();
-    EXPECT_TRUE(dialog->preview->pixmap().isNull());
-    EXPECT_TRUE(dialog->preview->text().isEmpty());
+    LinkDialogTestAccess::forget_stored_picture(dialog);
+    EXPECT_TRUE(preview(dialog)->pixmap().isNull());
+    EXPECT_TRUE(preview(dialog)->text().isEmpty());
 
     scripted().file_answers = {make_picture("new.png", 10, 30, Qt::blue)};
     dialog->choose_image();
-    EXPECT_EQ(dialog->preview->pixmap().toImage().pixelColor(64, 64), QColor(Qt::blue));
+    EXPECT_EQ(preview(dialog)->pixmap().toImage().pixelColor(64, 64), QColor(Qt::blue));
     dialog->save();
     const auto stored = db()->get_link(id)->image_path;
     ASSERT_TRUE(stored.has_value());
@@ -505,11 +509,11 @@ TEST_F(LinkDialogTest, EditErrorsShowTheirOwnMessage)
 {
     const qint64 id = add_link("Portal");
     QPointer<EditLinkDialog> dialog = open_edit(id);
-    type(dialog->e_url, "");
+    type(e_url(dialog), "");
     dialog->save();
     EXPECT_EQ(errors(), std::vector<QString>{"URL is required."});
     scripted().calls.clear();
-    type(dialog->e_url, "https://example.org");
+    type(e_url(dialog), "https://example.org");
     scripted().file_answers = {QDir(files.path()).filePath("missing.png")};
     dialog->choose_image();
     dialog->save();
@@ -521,19 +525,19 @@ TEST_F(LinkDialogTest, EditErrorsShowTheirOwnMessage)
 TEST_F(LinkDialogTest, TheListRowEditButtonOpensTheDialogOrReportsALinkDeletedMeanwhile)
 {
     const qint64 id = add_link("Row");
-    app->links_page->toggle->set_value("List");
-    app->links_page->render();
+    AppTestAccess::links_page(app)->toggle->set_value("List");
+    AppTestAccess::links_page(app)->render();
     LinkListRow* row = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (row = app->links_page->findChild<LinkListRow*>()) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return (row = AppTestAccess::links_page(app)->findChild<LinkListRow*>()) != nullptr; }));
     auto* btn_edit = row->findChild<QAbstractButton*>("btn_edit");
     ASSERT_NE(btn_edit, nullptr);
 
     btn_edit->click();
     QPointer<EditLinkDialog> dialog;
     ASSERT_TRUE(wait_until([&] { return (dialog = app->findChild<EditLinkDialog*>()) != nullptr; }));
-    EXPECT_EQ(dialog->link_id, id);
+    EXPECT_EQ(LinkDialogTestAccess::link_id(dialog), id);
     EXPECT_EQ(dialog->windowTitle(), "Edit: Row");
-    QTest::keyClick(dialog->e_title, Qt::Key_Escape);
+    QTest::keyClick(e_title(dialog), Qt::Key_Escape);
     EXPECT_TRUE(gone(dialog));
 
     db()->delete_link(id);

@@ -1,9 +1,11 @@
 // The links page on the real main window and a fresh database: header, render, both views and the
 // link actions.
+#include "app_access.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/core/foundation/i18n.h"
+#include "link_dialog_access.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/style/segmented_button.h"
@@ -64,8 +66,8 @@ protected:
         };
     }
 
-    LinksPage* page() { return app->links_page.data(); }
-    Database* db() { return app->db.get(); }
+    LinksPage* page() { return AppTestAccess::links_page(app); }
+    Database* db() { return app->database(); }
 
     qint64 category(const QString& name)
     {
@@ -91,7 +93,7 @@ protected:
         const QString rel = QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
         QImage image(80, 60, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        EXPECT_TRUE(image.save(QDir(app->data_dir).filePath(rel)));
+        EXPECT_TRUE(image.save(QDir(AppTestAccess::data_dir(app)).filePath(rel)));
         return rel;
     }
 
@@ -137,7 +139,7 @@ protected:
 
 TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
 {
-    EXPECT_EQ(app->active_page, page());
+    EXPECT_EQ(AppTestAccess::active_page(app), page());
     EXPECT_TRUE(page()->isVisible());
     EXPECT_EQ(message(), INVITE_EN);
 
@@ -394,7 +396,7 @@ TEST_F(LinksPageTest, PlaceholderTileTakesClicksExceptOnItsSymbol)
     add("with picture", "https://pic.example/", std::nullopt, picture());
     add("picture removed", "https://gone.example/", std::nullopt, gone);
     add("no picture", "https://none.example/");
-    ASSERT_TRUE(QFile::remove(QDir(app->data_dir).filePath(gone)));
+    ASSERT_TRUE(QFile::remove(QDir(AppTestAccess::data_dir(app)).filePath(gone)));
     render();
     const auto& cells = page()->canvas()->cells();
     ASSERT_EQ(cells.size(), 3u);
@@ -519,9 +521,9 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
     }
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), app.data());
-    EXPECT_EQ(dialog->link_id, loose);
+    EXPECT_EQ(LinkDialogTestAccess::link_id(dialog), loose);
     const int before = page()->render_count;
-    dialog->on_saved();
+    emit dialog->saved();
     EXPECT_EQ(page()->render_count, before + 1);
     dialog->close();
     settle();
@@ -618,7 +620,7 @@ TEST_F(LinksPageTest, AddButtonAndCategoriesOpenTheirDialogsOnTheWindow)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), app.data());
     const int before = page()->render_count;
-    dialog->on_saved();
+    emit dialog->saved();
     EXPECT_EQ(page()->render_count, before + 1);
     dialog->close();
     page()->open_categories();
@@ -632,7 +634,7 @@ TEST_F(LinksPageTest, PendingTimersDieWithThePage)
         add(QStringLiteral("n%1").arg(i));
     }
     auto* host = new QWidget;
-    auto* standalone = new LinksPage(host, db(), app->assets.get());
+    auto* standalone = new LinksPage(host, db(), app->asset_manager());
     host->resize(1000, 700);
     host->show();
     int drawn = 0;

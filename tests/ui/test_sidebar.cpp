@@ -1,10 +1,10 @@
+#include "app_access.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
 #include "support/scripted_seam.h"
 #include "support/test_env.h"
 
@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace pellio;
+using pellio::testing::find_main;
+using pellio::testing::find_sidebar;
+using pellio::testing::find_sidebar_toggle;
 using pellio::testing::wait_until;
 
 namespace {
@@ -70,39 +73,39 @@ TEST(Sidebar, CollapseAndExpand)
     auto* app = new App();
     app->resize(1200, 800);
     ASSERT_TRUE(wait_until([&] { return app->isVisible(); }));
-    const int draws = app->sidebar_icon_draws;
+    const int draws = AppTestAccess::sidebar_icon_draws(app);
     EXPECT_EQ(draws, 1);
-    EXPECT_EQ(app->sidebar->width(), 290);
-    EXPECT_EQ(app->sidebar_toggle_btn->x(), 289);
-    EXPECT_EQ(app->sidebar_toggle_btn->text(), "<");
-    EXPECT_EQ(app->sidebar_toggle_btn->fill_color(), QColor("#0F1730"));
-    ASSERT_TRUE(app->sidebar_title);
-    EXPECT_EQ(app->sidebar_title->text(), "Pellio\nVORNA Pro");
+    EXPECT_EQ(find_sidebar(app)->width(), 290);
+    EXPECT_EQ(find_sidebar_toggle(app)->x(), 289);
+    EXPECT_EQ(find_sidebar_toggle(app)->text(), "<");
+    EXPECT_EQ(find_sidebar_toggle(app)->fill_color(), QColor("#0F1730"));
+    ASSERT_TRUE(AppTestAccess::sidebar_title(app));
+    EXPECT_EQ(AppTestAccess::sidebar_title(app)->text(), "Pellio\nVORNA Pro");
 
-    QTest::mouseClick(app->sidebar_toggle_btn, Qt::LeftButton);
-    EXPECT_TRUE(app->sidebar_collapsed);
-    EXPECT_FALSE(app->sidebar->isVisible());
-    EXPECT_EQ(app->sidebar_toggle_btn->text(), ">");
-    EXPECT_EQ(app->sidebar_toggle_btn->x(), 0);
-    EXPECT_EQ(app->sidebar_toggle_btn->fill_color(), QColor("#0B1020"));
-    EXPECT_EQ(app->sidebar_toggle_btn->hover_color(), QColor("#0B1020"));
-    EXPECT_TRUE(app->btn_links->text().isEmpty());
-    ASSERT_TRUE(wait_until([&] { return app->main->x() == 0 && app->main->width() == app->width(); }));
+    QTest::mouseClick(find_sidebar_toggle(app), Qt::LeftButton);
+    EXPECT_TRUE(AppTestAccess::sidebar_collapsed(app));
+    EXPECT_FALSE(find_sidebar(app)->isVisible());
+    EXPECT_EQ(find_sidebar_toggle(app)->text(), ">");
+    EXPECT_EQ(find_sidebar_toggle(app)->x(), 0);
+    EXPECT_EQ(find_sidebar_toggle(app)->fill_color(), QColor("#0B1020"));
+    EXPECT_EQ(find_sidebar_toggle(app)->hover_color(), QColor("#0B1020"));
+    EXPECT_TRUE(AppTestAccess::btn_links(app)->text().isEmpty());
+    ASSERT_TRUE(wait_until([&] { return find_main(app)->x() == 0 && find_main(app)->width() == app->width(); }));
     // The collapse re-applied the language, which writes the settings.
-    EXPECT_TRUE(QFile::exists(QDir(app->data_dir).filePath("settings.json")));
+    EXPECT_TRUE(QFile::exists(QDir(AppTestAccess::data_dir(app)).filePath("settings.json")));
 
-    QTest::mouseClick(app->sidebar_toggle_btn, Qt::LeftButton);
-    EXPECT_FALSE(app->sidebar_collapsed);
-    EXPECT_TRUE(app->sidebar->isVisible());
-    EXPECT_EQ(app->sidebar_toggle_btn->text(), "<");
-    EXPECT_EQ(app->sidebar_toggle_btn->x(), 289);
-    EXPECT_EQ(app->sidebar_toggle_btn->fill_color(), QColor("#0F1730"));
-    EXPECT_EQ(app->btn_links->text(), "Link Library");
-    ASSERT_TRUE(app->sidebar_title);
-    EXPECT_EQ(app->btn_links->border_color(), QColor("#57E6FF"));
-    EXPECT_EQ(app->sidebar_icon_draws, draws);  // icons reused
-    EXPECT_EQ(app->theme_name, "dark");
-    ASSERT_TRUE(wait_until([&] { return app->main->x() == 290; }));
+    QTest::mouseClick(find_sidebar_toggle(app), Qt::LeftButton);
+    EXPECT_FALSE(AppTestAccess::sidebar_collapsed(app));
+    EXPECT_TRUE(find_sidebar(app)->isVisible());
+    EXPECT_EQ(find_sidebar_toggle(app)->text(), "<");
+    EXPECT_EQ(find_sidebar_toggle(app)->x(), 289);
+    EXPECT_EQ(find_sidebar_toggle(app)->fill_color(), QColor("#0F1730"));
+    EXPECT_EQ(AppTestAccess::btn_links(app)->text(), "Link Library");
+    ASSERT_TRUE(AppTestAccess::sidebar_title(app));
+    EXPECT_EQ(AppTestAccess::btn_links(app)->border_color(), QColor("#57E6FF"));
+    EXPECT_EQ(AppTestAccess::sidebar_icon_draws(app), draws);  // icons reused
+    EXPECT_EQ(app->current_theme(), "dark");
+    ASSERT_TRUE(wait_until([&] { return find_main(app)->x() == 290; }));
     delete app;
 }
 
@@ -111,8 +114,8 @@ TEST(Sidebar, ArabicWhileCollapsedEmptiesButtons)
     auto* app = new App();
     app->toggle_sidebar();
     app->set_language("ar");
-    for (auto* b : {app->btn_links.data(), app->btn_categories.data(), app->btn_notes.data(),
-                    app->btn_settings.data()}) {
+    for (auto* b : {AppTestAccess::btn_links(app), AppTestAccess::btn_categories(app), AppTestAccess::btn_notes(app),
+                    AppTestAccess::btn_settings(app)}) {
         EXPECT_TRUE(b->text().isEmpty());
     }
     EXPECT_EQ(app->windowTitle(), QString::fromUtf8("بيليو - VORNA"));
@@ -122,27 +125,27 @@ TEST(Sidebar, ArabicWhileCollapsedEmptiesButtons)
 TEST(Sidebar, FooterVersionAndMakerNotice)
 {
     auto* app = new App();
-    EXPECT_EQ(app->version_label->text(), "v1.0.4");
-    EXPECT_EQ(app->maker_label->text(), MAKER_NOTICE);
-    EXPECT_EQ(app->maker_label->palette().color(QPalette::WindowText), QColor("#57E6FF"));
-    EXPECT_EQ(app->version_label->palette().color(QPalette::WindowText), QColor("#A9B3E6"));
-    QWidget* before = app->active_page;
-    QTest::mouseClick(app->maker_label, Qt::LeftButton);
+    EXPECT_EQ(AppTestAccess::version_label(app)->text(), "v1.0.4");
+    EXPECT_EQ(AppTestAccess::maker_label(app)->text(), MAKER_NOTICE);
+    EXPECT_EQ(AppTestAccess::maker_label(app)->palette().color(QPalette::WindowText), QColor("#57E6FF"));
+    EXPECT_EQ(AppTestAccess::version_label(app)->palette().color(QPalette::WindowText), QColor("#A9B3E6"));
+    QWidget* before = AppTestAccess::active_page(app);
+    QTest::mouseClick(AppTestAccess::maker_label(app), Qt::LeftButton);
     const auto opened = pellio::testing::scripted().calls_of("open_url");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].text, MAKER_URL);
     EXPECT_TRUE(MAKER_URL.startsWith("https://"));
-    EXPECT_EQ(app->active_page, before);
+    EXPECT_EQ(AppTestAccess::active_page(app), before);
     delete app;
 }
 
 TEST(Sidebar, NavigationButtonsSwitchPages)
 {
     auto* app = new App();
-    QTest::mouseClick(app->btn_notes, Qt::LeftButton);
-    EXPECT_EQ(app->active_page, static_cast<QWidget*>(app->notes_page.data()));
-    QTest::mouseClick(app->btn_links, Qt::LeftButton);
-    EXPECT_EQ(app->active_page, static_cast<QWidget*>(app->links_page.data()));
+    QTest::mouseClick(AppTestAccess::btn_notes(app), Qt::LeftButton);
+    EXPECT_EQ(AppTestAccess::active_page(app), static_cast<QWidget*>(AppTestAccess::notes_page(app)));
+    QTest::mouseClick(AppTestAccess::btn_links(app), Qt::LeftButton);
+    EXPECT_EQ(AppTestAccess::active_page(app), static_cast<QWidget*>(AppTestAccess::links_page(app)));
     delete app;
 }
 

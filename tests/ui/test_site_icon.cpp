@@ -1,5 +1,6 @@
 // Site icon discovery: the candidate list as a pure function, then the whole discovery against
 // servers on 127.0.0.1.
+#include "assets_access.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/core/net/icon_candidates.h"
 #include "support/test_server.h"
@@ -260,15 +261,15 @@ TEST_F(SiteIconTest, SilentServerEndsWithinTheBounds)
     QElapsedTimer clock;
 
     // Each wait bounded: the page and the four fixed addresses, one wait each.
-    assets.site_icon_limits.wait_ms = 200;
+    AssetManagerTestAccess::site_icon_limits(assets).wait_ms = 200;
     clock.start();
     EXPECT_FALSE(assets.fetch_site_icon(srv.url("/")).has_value());
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(srv.request_count(), 5);
 
     // The whole bounded, whatever each wait may take.
-    assets.site_icon_limits.wait_ms = 5000;
-    assets.site_icon_limits.total_ms = 1200;
+    AssetManagerTestAccess::site_icon_limits(assets).wait_ms = 5000;
+    AssetManagerTestAccess::site_icon_limits(assets).total_ms = 1200;
     clock.restart();
     EXPECT_FALSE(assets.fetch_site_icon(srv.url("/")).has_value());
     EXPECT_GE(clock.elapsed(), 1000);

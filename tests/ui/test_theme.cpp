@@ -1,5 +1,5 @@
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/styled_button.h"
 
 #include <gtest/gtest.h>
 #include <QWidget>

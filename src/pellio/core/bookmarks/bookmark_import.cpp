@@ -2,9 +2,10 @@
 
 #include "pellio/core/bookmarks/canonical_url.h"
 #include "pellio/core/foundation/errors.h"
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/storage/db.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
@@ -66,10 +67,7 @@ std::optional<QByteArray> decode_icon_data_uri(const QString& uri)
 ImportSummary import_bookmarks(Database& db, const std::vector<Bookmark>& bookmarks,
                                const ImportOptions& options)
 {
-    if (!db.conn) {
-        throw std::runtime_error("The database connection is closed.");
-    }
-    SQLite::Database& conn = *db.conn;
+    SQLite::Database& conn = db.connection();
     ImportSummary summary;
 
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -1,6 +1,6 @@
 #include "pellio/core/bookmarks/canonical_url.h"
 
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/url_text.h"
 #include "pellio/core/storage/db.h"
 
 namespace pellio {

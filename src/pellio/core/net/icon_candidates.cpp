@@ -1,6 +1,6 @@
 #include "pellio/core/net/icon_candidates.h"
 
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/url_text.h"
 
 #include <QMimeDatabase>
 #include <QRegularExpression>

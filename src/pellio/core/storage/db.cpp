@@ -2,8 +2,10 @@
 
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/notes/note_colors.h"
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/timestamp.h"
+#include "pellio/core/foundation/url_text.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
@@ -207,7 +209,12 @@ Database::Database(const QString& path) : db_path(path)
 
 Database::~Database() = default;
 
-SQLite::Database& Database::_conn()
+void Database::close()
+{
+    conn.reset();
+}
+
+SQLite::Database& Database::connection()
 {
     if (!conn) {
         throw std::runtime_error("The database connection is closed.");

@@ -1,42 +1,17 @@
 #pragma once
 
+#include "pellio/core/storage/rows.h"
+
 #include <QString>
-#include <SQLiteCpp/Database.h>
 #include <memory>
 #include <optional>
 #include <vector>
 
+namespace SQLite {
+class Database;
+}
+
 namespace pellio {
-
-struct CategoryRow {
-    qint64 id = 0;
-    QString name;
-};
-
-struct LinkRow {
-    qint64 id = 0;
-    QString title;
-    QString url;
-    std::optional<QString> image_path;
-    QString created_at;
-    std::optional<QString> category_name;
-};
-
-// The row of get_link, which also carries the category id.
-struct LinkRowWithCategoryId : LinkRow {
-    std::optional<qint64> category_id;
-};
-
-struct NoteRow {
-    qint64 id = 0;
-    QString content;
-    QString color;
-    int pinned = 0;
-    int pos_x = 40;
-    int pos_y = 40;
-    QString created_at;
-    QString updated_at;
-};
 
 // The one connection to the link and note database. Every write is committed before it returns.
 // Validation fails with InvalidValueError, constraints with IntegrityError; other SQLite errors
@@ -48,9 +23,16 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    QString db_path;
-    // The main window closes the connection by resetting this at shutdown.
-    std::unique_ptr<SQLite::Database> conn;
+    // The file the connection was opened on.
+    const QString db_path;
+
+    // Closes the connection (the main window does at shutdown); every later operation fails
+    // with "The database connection is closed." Closing twice does nothing.
+    void close();
+
+    // The open connection, for a core unit that must run many statements in one transaction of
+    // its own (the bookmark import); fails once closed.
+    SQLite::Database& connection();
 
     std::vector<CategoryRow> list_categories();
     void add_category(const std::optional<QString>& name);
@@ -72,10 +54,11 @@ public:
     void update_note_position(qint64 note_id, int pos_x, int pos_y);
 
 private:
-    // The open connection, or a clear error once the main window has closed it.
-    SQLite::Database& _conn();
+    SQLite::Database& _conn() { return connection(); }
     void _init_schema();
     void _ensure_column(const char* table, const char* column, const char* ddl_fragment);
+
+    std::unique_ptr<SQLite::Database> conn;
 };
 
 }  // namespace pellio

@@ -2,7 +2,7 @@
 
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/net/http.h"
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/url_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,15 @@
 
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/styled_button.h"
+#include "pellio/ui/style/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,15 +31,22 @@ QBoxLayout* padded(QBoxLayout* parent, int left, int top, int right, int bottom,
     return box;
 }
 
-QString error_text(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
-CategoryDialog::CategoryDialog(QWidget* parent, Database* db, std::function<void()> on_changed)
-    : QDialog(parent), db(db), on_changed(std::move(on_changed))
+bool add_category_reporting(QWidget* parent, Database& db, const QString& name)
+{
+    try {
+        db.add_category(name);
+        return true;
+    } catch (const IntegrityError&) {
+        report_error(parent, QStringLiteral("This category already exists."));
+    } catch (const std::exception& e) {
+        report_error(parent, e);
+    }
+    return false;
+}
+
+CategoryDialog::CategoryDialog(QWidget* parent, Database* db) : QDialog(parent), db(db)
 {
     setObjectName(QStringLiteral("category_dialog"));
     prepare_dialog(this, t(QStringLiteral("manage_categories")), 520, 380);
@@ -110,19 +121,14 @@ void CategoryDialog::refresh()
 
 void CategoryDialog::add_cat()
 {
-    const QString name = e_new->text().trimmed();
-    try {
-        db->add_category(name);
+    if (!add_category_reporting(this, *db, e_new->text().trimmed())) {
+        return;
+    }
+    run_reporting(this, [this] {
         e_new->clear();
         refresh();
-        if (on_changed) {
-            on_changed();
-        }
-    } catch (const IntegrityError&) {
-        seam().show_error(this, QStringLiteral("Error"), QStringLiteral("This category already exists."));
-    } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), error_text(e));
-    }
+        emit changed();
+    });
 }
 
 void CategoryDialog::delete_selected()
@@ -149,15 +155,11 @@ void CategoryDialog::delete_selected()
     if (!seam().ask_yes_no(this, QStringLiteral("Confirm"), question)) {
         return;
     }
-    try {
+    run_reporting(this, [this, &row] {
         db->delete_category(row.id);
         refresh();
-        if (on_changed) {
-            on_changed();
-        }
-    } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), error_text(e));
-    }
+        emit changed();
+    });
 }
 
 void CategoryDialog::close()
@@ -166,13 +168,8 @@ void CategoryDialog::close()
         return;
     }
     _closing = true;
-    try {
-        if (on_changed) {
-            on_changed();
-        }
-    } catch (...) {
-        // The dialog still goes: a page that cannot redraw must not trap the user in a modal window.
-    }
+    // The dialog still goes: a page that cannot redraw must not trap the user in a modal window.
+    ignore_failure([this] { emit changed(); });
     QDialog::reject();
 }
 

@@ -5,7 +5,8 @@
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/text_style.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

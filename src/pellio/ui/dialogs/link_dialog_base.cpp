@@ -8,7 +8,9 @@
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/styled_button.h"
+#include "pellio/ui/style/text_style.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -39,8 +41,8 @@ void add_padded(QBoxLayout* layout, QWidget* item, int left, int top, int right,
 
 const QString LinkDialogBase::IMAGE_FILTER = QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.ico)");
 
-LinkDialogBase::LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved)
-    : QDialog(parent), db(db), assets(assets), on_saved(std::move(on_saved))
+LinkDialogBase::LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets)
+    : QDialog(parent), db(db), assets(assets)
 {
 }
 
@@ -233,7 +235,7 @@ bool LinkDialogBase::_run_save(const std::function<void()>& body, const QString&
     if (!failed) {
         return true;
     }
-    seam().show_error(this, QStringLiteral("Error"), failure);
+    report_error(this, failure);
     return false;
 }
 

@@ -2,13 +2,16 @@
 
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/url_text.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/styled_button.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,11 +37,10 @@ public:
 std::optional<QString> site_icon_for(AssetManager* assets, const QString& url)
 {
     BusyCursor busy;
-    try {
-        return assets->fetch_site_icon(ensure_url(url));
-    } catch (...) {
-        return std::nullopt;
-    }
+    std::optional<QString> icon;
+    // The link is worth saving without its site's icon.
+    ignore_failure([&] { icon = assets->fetch_site_icon(ensure_url(url)); });
+    return icon;
 }
 
 QString file_name_of(const QString& path)
@@ -50,8 +52,8 @@ QString file_name_of(const QString& path)
 
 // ---- AddLinkDialog ----
 
-AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved)
-    : LinkDialogBase(parent, db, assets, std::move(on_saved))
+AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets)
+    : LinkDialogBase(parent, db, assets)
 {
     setObjectName(QStringLiteral("add_link_dialog"));
     prepare_dialog(this, t(QStringLiteral("add_link_title")), 540, 420);
@@ -113,25 +115,17 @@ void AddLinkDialog::add_category_inline()
     if (name.isEmpty()) {
         return;
     }
-    try {
-        db->add_category(name);
-    } catch (const IntegrityError&) {
-        seam().show_error(this, QStringLiteral("Error"), QStringLiteral("This category already exists."));
-        return;
-    } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    if (!add_category_reporting(this, *db, name)) {
         return;
     }
-    try {
+    run_reporting(this, [this, &name] {
         const QStringList choices = _load_category_choices();
         // A QComboBox always takes new items, so it is refilled in place rather than rebuilt.
         opt_cat->clear();
         opt_cat->addItems(choices);
         const int index = opt_cat->findText(name);
         opt_cat->setCurrentIndex(index >= 0 ? index : 0);
-    } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void AddLinkDialog::save()
@@ -139,7 +133,7 @@ void AddLinkDialog::save()
     if (_saving) {
         return;
     }
-    const bool saved = _run_save(
+    const bool stored = _run_save(
         [this] {
             const QString title = e_title->text().trimmed();
             const QString url = e_url->text().trimmed();
@@ -153,21 +147,18 @@ void AddLinkDialog::save()
             }
             db->add_link(title, url, category_id, image);
             assets->clear_cache();
-            if (on_saved) {
-                on_saved();
-            }
+            emit saved();
         },
         QStringLiteral("That category name already exists."));
-    if (saved) {
+    if (stored) {
         accept();
     }
 }
 
 // ---- EditLinkDialog ----
 
-EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id,
-                               std::function<void()> on_saved)
-    : LinkDialogBase(parent, db, assets, std::move(on_saved)), link_id(link_id)
+EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id)
+    : LinkDialogBase(parent, db, assets), link_id(link_id)
 {
     const auto link = db->get_link(link_id);
     if (!link) {
@@ -253,7 +244,7 @@ void EditLinkDialog::save()
     if (_saving) {
         return;
     }
-    const bool saved = _run_save(
+    const bool stored = _run_save(
         [this] {
             const QString title = e_title->text().trimmed();
             const QString url = e_url->text().trimmed();
@@ -264,12 +255,10 @@ void EditLinkDialog::save()
             }
             db->update_link(link_id, title, url, category_id, image);
             assets->clear_cache();
-            if (on_saved) {
-                on_saved();
-            }
+            emit saved();
         },
         QString());
-    if (saved) {
+    if (stored) {
         accept();
     }
 }

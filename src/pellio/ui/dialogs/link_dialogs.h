@@ -25,20 +25,6 @@ class RoundedFrame;
 class LinkDialogBase : public QDialog {
     Q_OBJECT
 public:
-    Database* db;
-    AssetManager* assets;
-    std::function<void()> on_saved;
-
-    std::optional<QString> selected_image_src;
-    // Category name to id; empty when the database has no category at all.
-    QHash<QString, qint64> cat_map;
-
-    QLineEdit* e_title = nullptr;
-    QLineEdit* e_url = nullptr;
-    QComboBox* opt_cat = nullptr;
-    QLabel* img_label = nullptr;
-    QLabel* preview = nullptr;
-
     // The chosen category name.
     QString cat_var() const;
 
@@ -50,8 +36,27 @@ public:
     // The file filter of the picture chooser.
     static const QString IMAGE_FILTER;
 
+signals:
+    // After a successful save, before the dialog closes.
+    void saved();
+
 protected:
-    LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved);
+    friend struct LinkDialogTestAccess;
+
+    LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets);
+
+    Database* db;
+    AssetManager* assets;
+
+    std::optional<QString> selected_image_src;
+    // Category name to id; empty when the database has no category at all.
+    QHash<QString, qint64> cat_map;
+
+    QLineEdit* e_title = nullptr;
+    QLineEdit* e_url = nullptr;
+    QComboBox* opt_cat = nullptr;
+    QLabel* img_label = nullptr;
+    QLabel* preview = nullptr;
 
     // Reads the categories: their names in the database's order (or just "General"), and cat_map.
     QStringList _load_category_choices();
@@ -94,7 +99,7 @@ protected:
 class AddLinkDialog : public LinkDialogBase {
     Q_OBJECT
 public:
-    AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets, std::function<void()> on_saved);
+    AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets);
 
     void choose_image() override;
     void add_category_inline();
@@ -105,17 +110,20 @@ public:
 class EditLinkDialog : public LinkDialogBase {
     Q_OBJECT
 public:
-    EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id,
-                   std::function<void()> on_saved);
+    EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id);
+
+    void choose_image() override;
+    void clear_image();
+    void save() override;
+
+private:
+    friend struct LinkDialogTestAccess;
+
+    void _refresh_preview();
 
     qint64 link_id;
     // The picture the link keeps: the stored one at first, none after clear_image.
     std::optional<QString> current_rel_image;
-
-    void choose_image() override;
-    void clear_image();
-    void _refresh_preview();
-    void save() override;
 };
 
 }  // namespace pellio

@@ -26,9 +26,8 @@ class AssetManager {
 public:
     explicit AssetManager(const QString& data_dir);
 
-    QString data_dir;
-    QString images_dir;
-    SiteIconLimits site_icon_limits;
+    const QString data_dir;
+    const QString images_dir;
 
     // Copies a picture into the store; returns "images/<uuid><ext>".
     // NotFoundError "Image file not found.", InvalidValueError "Unsupported image format.".
@@ -40,14 +39,17 @@ public:
     std::optional<QString> fetch_site_icon(const std::optional<QString>& site_url);
     void clear_cache();
 
+private:
+    friend struct AssetManagerTestAccess;
+
     std::optional<QImage> _load_image(const std::optional<QString>& rel_path) const;
     // The picture of a thumbnail before it is stretched to the square: RGBA, fitted in size x size.
     std::optional<QImage> _thumb_image(const std::optional<QString>& rel_path, int size) const;
-
-private:
     std::optional<QString> _fetch_site_icon(const std::optional<QString>& site_url);
     // A fresh "<32 hex digits><ext>" in images_dir.
     static QString _new_file_name(const QString& ext);
+
+    SiteIconLimits site_icon_limits;
 
     QHash<QPair<QString, int>, QPixmap> _thumb_cache;
 };

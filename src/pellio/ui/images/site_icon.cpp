@@ -3,7 +3,8 @@
 #include "pellio/ui/images/assets.h"
 #include "pellio/core/net/http.h"
 #include "pellio/core/net/icon_candidates.h"
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/foundation/url_text.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,11 +14,10 @@ namespace pellio {
 
 std::optional<QString> AssetManager::fetch_site_icon(const std::optional<QString>& site_url)
 {
-    try {
-        return _fetch_site_icon(site_url);
-    } catch (...) {
-        return std::nullopt;
-    }
+    std::optional<QString> icon;
+    // Whatever goes wrong, the link is saved without the site's icon.
+    ignore_failure([&] { icon = _fetch_site_icon(site_url); });
+    return icon;
 }
 
 std::optional<QString> AssetManager::_fetch_site_icon(const std::optional<QString>& site_url)
@@ -26,9 +26,8 @@ std::optional<QString> AssetManager::_fetch_site_icon(const std::optional<QStrin
         return std::nullopt;
     }
     QString url;
-    try {
-        url = normalize_http_url(site_url);
-    } catch (const std::exception&) {
+    // An address that cannot be requested has no icon to find.
+    if (!ignore_failure([&] { url = normalize_http_url(site_url); })) {
         return std::nullopt;
     }
     const SiteIconLimits limits = site_icon_limits;
@@ -46,12 +45,11 @@ std::optional<QString> AssetManager::_fetch_site_icon(const std::optional<QStrin
 
     const QString base = site_base(url);
     QStringList candidates = fixed_icon_candidates(base);
-    try {
+    // Without the page the fixed addresses are still worth trying.
+    ignore_failure([&] {
         const HttpResponse page = http_get(url, options(limits.page_bytes, true));
         add_declared_icons(candidates, decode_page_text(page.body), base);
-    } catch (const std::exception&) {
-        // Without the page the fixed addresses are still worth trying.
-    }
+    });
 
     for (const QString& candidate : candidates) {
         if (deadline.hasExpired()) {
@@ -59,10 +57,11 @@ std::optional<QString> AssetManager::_fetch_site_icon(const std::optional<QStrin
         }
         QString icon_url;
         HttpResponse answer;
-        try {
-            icon_url = normalize_http_url(candidate);
-            answer = http_get(icon_url, options(limits.icon_bytes, false));
-        } catch (const std::exception&) {
+        // A candidate that fails is one of several; the next may answer.
+        if (!ignore_failure([&] {
+                icon_url = normalize_http_url(candidate);
+                answer = http_get(icon_url, options(limits.icon_bytes, false));
+            })) {
             continue;
         }
         if (answer.body.isEmpty()) {

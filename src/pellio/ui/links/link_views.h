@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pellio/core/storage/db.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/styled_button.h"
 
 #include <QColor>
 #include <QFont>

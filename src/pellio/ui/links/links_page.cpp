@@ -1,6 +1,7 @@
 #include "pellio/ui/links/links_page.h"
 
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/links/link_filter.h"
 #include "pellio/ui/dialogs/category_dialog.h"
@@ -11,7 +12,9 @@
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/styled_button.h"
+#include "pellio/ui/style/text_style.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -147,7 +150,7 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     toggle->setObjectName(QStringLiteral("toggle"));
     toggle->setAccessibleName(QStringLiteral("View"));
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    toggle->on_change = [this] { render(); };
+    connect(toggle, &SegmentedButton::chosen, this, [this] { render(); });
 
     search_entry = styled_entry(header, t(QStringLiteral("search_links_placeholder")),
                                 t(QStringLiteral("search_links_placeholder")));
@@ -406,31 +409,18 @@ void LinksPage::_ensure_action_icons(int size)
 
 // ---- Link actions ----
 
-std::function<void()> LinksPage::_render_callback()
-{
-    return [page = QPointer<LinksPage>(this)] {
-        if (page) {
-            page->render();
-        }
-    };
-}
-
 void LinksPage::open_add_dialog()
 {
-    try {
-        new AddLinkDialog(window(), db, assets, _render_callback());
-    } catch (const std::exception& e) {
-        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    }
+    run_reporting(window(), [this] {
+        connect(new AddLinkDialog(window(), db, assets), &AddLinkDialog::saved, this, &LinksPage::render);
+    });
 }
 
 void LinksPage::open_categories()
 {
-    try {
-        new CategoryDialog(window(), db, _render_callback());
-    } catch (const std::exception& e) {
-        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    }
+    run_reporting(window(), [this] {
+        connect(new CategoryDialog(window(), db), &CategoryDialog::changed, this, &LinksPage::render);
+    });
 }
 
 void LinksPage::_open_cell_url(const QString& url)
@@ -443,11 +433,8 @@ void LinksPage::_open_cell_url(const QString& url)
 void LinksPage::_open_link(qint64 link_id)
 {
     std::optional<LinkRowWithCategoryId> row;
-    try {
-        row = db->get_link(link_id);
-    } catch (const std::exception&) {
-        return;  // nothing to open, nothing to report
-    }
+    // A link that cannot be read has nothing to open, and nothing worth a message.
+    ignore_failure([&] { row = db->get_link(link_id); });
     if (row && !row->url.isEmpty()) {
         seam().open_url(row->url);
     }
@@ -455,11 +442,10 @@ void LinksPage::_open_link(qint64 link_id)
 
 void LinksPage::_edit_link(qint64 link_id)
 {
-    try {
-        new EditLinkDialog(window(), db, assets, link_id, _render_callback());
-    } catch (const std::exception& e) {
-        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    }
+    run_reporting(window(), [this, link_id] {
+        connect(new EditLinkDialog(window(), db, assets, link_id), &EditLinkDialog::saved, this,
+                &LinksPage::render);
+    });
 }
 
 void LinksPage::_delete_link(qint64 link_id)
@@ -469,12 +455,10 @@ void LinksPage::_delete_link(qint64 link_id)
         !self) {
         return;
     }
-    try {
+    run_reporting(window(), [this, link_id] {
         db->delete_link(link_id);
         render();
-    } catch (const std::exception& e) {
-        seam().show_error(window(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 QMenu* LinksPage::_build_link_menu(qint64 link_id)

@@ -97,7 +97,6 @@ protected:
 private:
     void _build_header(QVBoxLayout* page_layout);
     std::shared_ptr<const LinkViewStyle> _style_for(const QString& token);
-    std::function<void()> _render_callback();
 
     QWidget* _scroll_content = nullptr;
     QVBoxLayout* _content_layout = nullptr;

@@ -2,8 +2,9 @@
 
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/images/assets.h"
-#include "pellio/ui/dialogs/category_dialog.h"
+#include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/shell/default_seam.h"
 #include "pellio/core/foundation/i18n.h"
@@ -12,7 +13,8 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/foundation/settings_keys.h"
 #include "pellio/ui/style/theme.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/styled_button.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -156,12 +158,9 @@ void App::_mark_nav_buttons()
 
 void App::on_close()
 {
-    try {
-        if (db) {
-            db->conn.reset();
-        }
-    } catch (const std::exception&) {
-        // The window goes regardless.
+    if (db) {
+        // The window goes regardless: a connection that fails to close has nothing left to lose.
+        ignore_failure([this] { db->close(); });
     }
     hide();
     deleteLater();
@@ -175,21 +174,18 @@ void App::closeEvent(QCloseEvent* event)
 
 void App::open_settings() {}
 
+void App::render_links()
+{
+    if (links_page) {
+        links_page->render();
+    }
+}
+
 void App::open_categories()
 {
-    try {
-        QPointer<App> self(this);
-        new CategoryDialog(this, db.get(), [self] {
-            try {
-                if (self && self->links_page) {
-                    self->links_page->render();
-                }
-            } catch (...) {
-                // Re-rendering after a change is cosmetic.
-            }
-        });
-    } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    // Categories show on the links page, so it opens the manager and follows its changes.
+    if (links_page) {
+        links_page->open_categories();
     }
 }
 
@@ -254,17 +250,15 @@ void App::_apply_theme(const QString& name)
         active_page = nullptr;
         QTimer::singleShot(1, this, [this] { _theme_step_rebuild_sidebar(); });
     } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        report_error(this, e);
         _theme_switching = false;
     }
 }
 
 void App::_theme_step_rebuild_sidebar()
 {
-    try {
-        _build_sidebar();
-    } catch (const std::exception&) {
-    }
+    // The old sidebar stays in its old colours; the switch carries on with the pages.
+    ignore_failure([this] { _build_sidebar(); });
     QTimer::singleShot(1, this, [this] { _theme_step_recreate_pages(); });
 }
 
@@ -278,21 +272,17 @@ void App::_theme_step_recreate_pages()
         _main_grid->removeWidget(notes_page);
         delete notes_page;
     }
-    try {
-        _create_pages();
-    } catch (const std::exception& e) {
-        seam().show_error(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    }
+    run_reporting(this, [this] { _create_pages(); });
     QTimer::singleShot(1, this, [this] { _theme_step_show_page(); });
 }
 
 void App::_theme_step_show_page()
 {
-    try {
+    // Whatever could be shown is shown; the switch must end so that the next one can start.
+    ignore_failure([this] {
         show_page(_pending_page_after_theme.isEmpty() ? QStringLiteral("links") : _pending_page_after_theme);
         set_language(LANG.str());
-    } catch (const std::exception&) {
-    }
+    });
     _theme_switching = false;
 }
 

@@ -43,14 +43,31 @@ public:
     // Live language and theme.
     void set_language(const QString& lang_code);
     void set_theme(const QString& theme_name);
+    // "dark" or "light".
+    const QString& current_theme() const { return theme_name; }
+
+    // Collapses or expands the sidebar.
+    void toggle_sidebar();
+
+    // The one database and picture store of the window, for the pages and dialogs it opens.
+    Database* database() const { return db.get(); }
+    AssetManager* asset_manager() const { return assets.get(); }
+    // Redraws the link library after a change made outside its page (an import, say).
+    void render_links();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend struct AppTestAccess;
+
     void _apply_theme(const QString& theme_name);
     void _theme_step_rebuild_sidebar();
     void _theme_step_recreate_pages();
     void _theme_step_show_page();
 
-    // Sidebar.
     void _build_sidebar();
-    void toggle_sidebar();
     void _style_sidebar_toggle_btn();
     void _position_sidebar_toggle();
     void _ensure_sidebar_icons(int size = 22);
@@ -82,11 +99,6 @@ public:
     // Times the four sidebar icons were drawn.
     int sidebar_icon_draws = 0;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void _install_shortcuts();
     // Tab goes through the sidebar, its toggle, the links page's header, then the view.
     void _update_tab_order();

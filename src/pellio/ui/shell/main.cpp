@@ -1,9 +1,10 @@
 #include "pellio/ui/shell/main.h"
 
+#include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/default_seam.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/text_style.h"
 
 #include <QApplication>
 #include <memory>
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
     try {
         app = new App();
     } catch (const std::exception& e) {
-        seam().show_error(nullptr, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+        report_error(nullptr, e);
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(false);

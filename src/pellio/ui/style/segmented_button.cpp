@@ -1,7 +1,7 @@
 #include "pellio/ui/style/segmented_button.h"
 
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/text_style.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -65,9 +65,7 @@ void SegmentedButton::_pressed(const QString& value)
 {
     // Pressing the chosen segment unchecks it; it stays chosen, as pressing it again means.
     set_value(value);
-    if (on_change) {
-        on_change();
-    }
+    emit chosen(value);
 }
 
 QPushButton* SegmentedButton::segment(const QString& value) const

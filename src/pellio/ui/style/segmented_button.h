@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 class QPushButton;
@@ -21,13 +20,14 @@ public:
     SegmentedButton(QWidget* parent, const QStringList& values, const SegmentedColors& colors);
 
     QString value() const { return _value; }
-    // Chooses a value without calling on_change; unknown values are ignored.
+    // Chooses a value without announcing it; unknown values are ignored.
     void set_value(const QString& value);
     QPushButton* segment(const QString& value) const;
 
-    // Called after every press of a segment (mouse, keyboard or assistive tool), also of the one
+signals:
+    // After every press of a segment (mouse, keyboard or assistive tool), also of the one
     // already chosen.
-    std::function<void()> on_change;
+    void chosen(const QString& value);
 
 private:
     void _pressed(const QString& value);

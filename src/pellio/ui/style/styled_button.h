@@ -2,20 +2,10 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QFont>
-#include <QFrame>
 #include <QPixmap>
 #include <optional>
 
-class QLabel;
-
 namespace pellio {
-
-// A font of `pixel_size` pixels in the interface family.
-QFont ui_font(int pixel_size, bool bold = false);
-
-// Gives a label its text colour (no style sheet: painted through its palette).
-void set_text_color(QWidget* widget, const QColor& colour);
 
 // Looks of a painted button. Options left empty take the button class's defaults.
 struct ButtonOptions {
@@ -36,8 +26,16 @@ public:
 
     // Changes the given options; the others stay.
     void configure(const ButtonOptions& options);
-    void set_picture(const QPixmap& picture) { _picture = picture; update(); }
-    void set_content_alignment(Qt::Alignment alignment) { _alignment = alignment; update(); }
+    void set_picture(const QPixmap& picture)
+    {
+        _picture = picture;
+        update();
+    }
+    void set_content_alignment(Qt::Alignment alignment)
+    {
+        _alignment = alignment;
+        update();
+    }
 
     int corner_radius() const { return _options.corner_radius.value_or(0); }
     QColor fill_color() const { return _options.fg_color.value_or(QColor()); }
@@ -72,33 +70,8 @@ public:
 class DangerButton : public StyledButton {
     Q_OBJECT
 public:
-    explicit DangerButton(QWidget* parent, const QString& text = QString(), const ButtonOptions& options = {});
+    explicit DangerButton(QWidget* parent, const QString& text = QString(),
+                          const ButtonOptions& options = {});
 };
-
-// A frame that paints a rounded rectangle with the fill, border and radius it was built with.
-class RoundedFrame : public QFrame {
-    Q_OBJECT
-public:
-    RoundedFrame(QWidget* parent, const QColor& fill, int radius = 0, const QColor& border = QColor(),
-                 int border_width = 0);
-
-    void set_fill(const QColor& fill) { _fill = fill; update(); }
-    QColor fill() const { return _fill; }
-    QColor border() const { return _border; }
-    int radius() const { return _radius; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor _fill;
-    int _radius;
-    QColor _border;
-    int _border_width;
-};
-
-// An emoji (or any text) drawn once into a cached picture of `pixel_size` pixels; colour-emoji
-// fonts decode a bitmap at every layout when such text sits in a label.
-QPixmap emoji_pixmap(const QString& text, int pixel_size, qreal device_pixel_ratio = 1.0);
 
 }  // namespace pellio

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+// URLs as the user typed them: split and joined without re-encoding, completed and checked.
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,16 +30,13 @@ struct UrlParts {
 UrlParts split_url(const QString& url);
 QString join_url(const UrlParts& parts);
 
-// Current UTC time as "YYYY-MM-DD HH:MM:SS"; fractions are cut off.
-QString now_iso();
-QString format_iso(const QDateTime& when);
-
 // Trims, and puts "https://" in front of anything that does not start with http:// or https://.
 QString ensure_url(const std::optional<QString>& url);
 
 // A URL that may be requested over HTTP(S), or InvalidValueError with
 // "Empty URL", "Only http(s) URLs are allowed" or "Invalid URL".
 QString normalize_http_url(const std::optional<QString>& raw,
-                           const QStringList& allowed_schemes = {QStringLiteral("https"), QStringLiteral("http")});
+                           const QStringList& allowed_schemes = {QStringLiteral("https"),
+                                                                 QStringLiteral("http")});
 
 }  // namespace pellio

@@ -1,10 +1,11 @@
-#include "pellio/core/foundation/utils.h"
+#include "pellio/core/foundation/url_text.h"
 
 #include "pellio/core/foundation/errors.h"
 
 namespace pellio {
 
-const QRegularExpression VALID_URL_RE(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression VALID_URL_RE(QStringLiteral("^https?://"),
+                                      QRegularExpression::CaseInsensitiveOption);
 
 namespace {
 
@@ -93,16 +94,6 @@ QString join_url(const UrlParts& parts)
         out += u'#' + parts.fragment;
     }
     return out;
-}
-
-QString format_iso(const QDateTime& when)
-{
-    return when.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString now_iso()
-{
-    return format_iso(QDateTime::currentDateTimeUtc());
 }
 
 QString ensure_url(const std::optional<QString>& url)

@@ -1,43 +1,31 @@
-#include "pellio/ui/style/widgets.h"
+#include "pellio/ui/style/styled_button.h"
 
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/text_style.h"
 #include "pellio/ui/style/theme.h"
 
 #include <QEnterEvent>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 
 namespace pellio {
-
-QFont ui_font(int pixel_size, bool bold)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixel_size);
-    font.setBold(bold);
-    return font;
-}
-
-void set_text_color(QWidget* widget, const QColor& colour)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    pal.setColor(QPalette::Text, colour);
-    pal.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(pal);
-}
 
 namespace {
 
 void merge(ButtonOptions& into, const ButtonOptions& from)
 {
-    if (from.corner_radius) into.corner_radius = from.corner_radius;
-    if (from.fg_color) into.fg_color = from.fg_color;
-    if (from.hover_color) into.hover_color = from.hover_color;
-    if (from.border_width) into.border_width = from.border_width;
-    if (from.border_color) into.border_color = from.border_color;
-    if (from.text_color) into.text_color = from.text_color;
+    if (from.corner_radius)
+        into.corner_radius = from.corner_radius;
+    if (from.fg_color)
+        into.fg_color = from.fg_color;
+    if (from.hover_color)
+        into.hover_color = from.hover_color;
+    if (from.border_width)
+        into.border_width = from.border_width;
+    if (from.border_color)
+        into.border_color = from.border_color;
+    if (from.text_color)
+        into.text_color = from.text_color;
 }
 
 ButtonOptions with_defaults(const ButtonOptions& given, const ButtonOptions& defaults)
@@ -95,8 +83,10 @@ void StyledButton::paintEvent(QPaintEvent*)
     const QRect inner = rect().adjusted(pad, 0, -pad, 0);
     const QFontMetrics fm(font());
     int content_w = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
-    const int pic_w = _picture.isNull() ? 0 : static_cast<int>(_picture.width() / _picture.devicePixelRatio());
-    const int pic_h = _picture.isNull() ? 0 : static_cast<int>(_picture.height() / _picture.devicePixelRatio());
+    const int pic_w =
+        _picture.isNull() ? 0 : static_cast<int>(_picture.width() / _picture.devicePixelRatio());
+    const int pic_h =
+        _picture.isNull() ? 0 : static_cast<int>(_picture.height() / _picture.devicePixelRatio());
     const int gap = (pic_w > 0 && content_w > 0) ? 8 : 0;
     content_w += pic_w + gap;
     int x = inner.left();
@@ -110,8 +100,8 @@ void StyledButton::paintEvent(QPaintEvent*)
         x += pic_w + gap;
     }
     if (!text().isEmpty()) {
-        p.setPen(isEnabled() ? text_color() : QColor(text_color().red(), text_color().green(),
-                                                      text_color().blue(), 120));
+        p.setPen(isEnabled() ? text_color()
+                             : QColor(text_color().red(), text_color().green(), text_color().blue(), 120));
         p.setFont(font());
         const int text_w = inner.right() - x + 1;
         if (text_w >= fm.horizontalAdvance(text())) {
@@ -158,57 +148,6 @@ DangerButton::DangerButton(QWidget* parent, const QString& text, const ButtonOpt
                                                         THEME.color(ColorRole::danger_btn_border),
                                                         THEME.color(ColorRole::danger_btn_text)}))
 {
-}
-
-RoundedFrame::RoundedFrame(QWidget* parent, const QColor& fill, int radius, const QColor& border, int border_width)
-    : QFrame(parent), _fill(fill), _radius(radius), _border(border), _border_width(border_width)
-{
-}
-
-void RoundedFrame::paintEvent(QPaintEvent*)
-{
-    if (!_fill.isValid() && (!_border.isValid() || _border_width <= 0)) {
-        return;
-    }
-    QPainter p(this);
-    if (_radius > 0) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-    }
-    const qreal half = _border_width / 2.0;
-    const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
-    QPainterPath path;
-    path.addRoundedRect(box, _radius, _radius);
-    if (_fill.isValid() && _fill.alpha() > 0) {
-        p.fillPath(path, _fill);
-    }
-    if (_border.isValid() && _border_width > 0) {
-        p.setPen(QPen(_border, _border_width));
-        p.drawPath(path);
-    }
-}
-
-QPixmap emoji_pixmap(const QString& text, int pixel_size, qreal device_pixel_ratio)
-{
-    static QHash<QString, QPixmap> cache;
-    const QString key = text + u'|' + QString::number(pixel_size) + u'|' + QString::number(device_pixel_ratio);
-    const auto it = cache.constFind(key);
-    if (it != cache.constEnd()) {
-        return *it;
-    }
-    QFont font = ui_font(pixel_size);
-    font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
-    const QFontMetrics fm(font);
-    const QSize logical(qMax(1, fm.horizontalAdvance(text)), qMax(1, fm.height()));
-    QPixmap pm(logical * device_pixel_ratio);
-    pm.setDevicePixelRatio(device_pixel_ratio);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setFont(font);
-        p.drawText(QRect(QPoint(0, 0), logical), Qt::AlignCenter, text);
-    }
-    cache.insert(key, pm);
-    return pm;
 }
 
 }  // namespace pellio
