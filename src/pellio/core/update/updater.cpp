@@ -309,7 +309,7 @@ QString _installer_file_name(const QByteArray& content_type, const QByteArray& c
 
 QString _updates_dir()
 {
-    const QString dir = QDir(QDir::tempPath()).filePath(UPDATES_FOLDER);
+    QString dir = QDir(QDir::tempPath()).filePath(UPDATES_FOLDER);
     if (!QDir().mkpath(dir)) {
         throw std::runtime_error(QString("Cannot create the folder " + QDir::toNativeSeparators(dir)).toStdString());
     }

@@ -16,8 +16,8 @@ extern const QStringList IMAGE_EXTENSIONS;
 struct SiteIconLimits {
     int wait_ms = 5000;                   // connecting and each wait for data
     int total_ms = 20000;                 // the whole discovery, whatever the servers do
-    qint64 page_bytes = 1024 * 1024;      // read of the page; the link tags are near its top
-    qint64 icon_bytes = 2 * 1024 * 1024;  // a larger icon counts as a failed candidate
+    qint64 page_bytes = qint64{1024} * 1024;      // read of the page; the link tags are near its top
+    qint64 icon_bytes = qint64{2} * 1024 * 1024;  // a larger icon counts as a failed candidate
 };
 
 // The store of link pictures in "<data>/images", with a cache of square thumbnails.

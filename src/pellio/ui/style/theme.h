@@ -56,7 +56,7 @@ public:
 
     // The table lists every role once, in declaration order (checked at compile time where the
     // palettes are defined).
-    explicit constexpr Palette(const Table& table) : _hex{}
+    explicit constexpr Palette(const Table& table)
     {
         for (std::size_t i = 0; i < COLOR_ROLE_COUNT; ++i) {
             _hex[i] = table[i].hex;
@@ -69,7 +69,7 @@ public:
 private:
     const char* hex(ColorRole role) const { return _hex[static_cast<std::size_t>(role)]; }
 
-    std::array<const char*, COLOR_ROLE_COUNT> _hex;
+    std::array<const char*, COLOR_ROLE_COUNT> _hex{};
 };
 
 extern const Palette THEME_DARK;
