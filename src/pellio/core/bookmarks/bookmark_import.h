@@ -36,7 +36,7 @@ public:
 };
 
 // Largest icon picture taken from a bookmark file.
-constexpr qsizetype MAX_ICON_BYTES = 64 * 1024;
+constexpr qsizetype MAX_ICON_BYTES = qsizetype{64} * 1024;
 
 // The picture bytes of a "data:image/...;base64," URI, or no value when it is something else or
 // decodes to more than MAX_ICON_BYTES.
