@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 41> TRANSLATIONS = {{
+const std::array<Translation, 42> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -30,6 +30,7 @@ const std::array<Translation, 41> TRANSLATIONS = {{
     {"custom_image", "Custom Image (optional)", "صورة مخصصة (اختياري)"},
     {"choose_image", "Choose Image", "اختر صورة"},
     {"no_image_selected", "No image selected", "لم تُحدد صورة"},
+    {"fetching_site_icon", "Fetching the site's icon...", "جاري جلب أيقونة الموقع..."},
     {"search_notes_placeholder", "Search notes...", "ابحث في الملاحظات..."},
     {"search_links_placeholder", "Search links...", "ابحث عن رابط..."},
     {"settings", "Settings", "الإعدادات"},

@@ -12,6 +12,7 @@
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImageReader>
@@ -92,7 +93,13 @@ void LinkDialogBase::_build_frame(const QString& heading)
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(18, 0, 18, 18);
     actions->setSpacing(0);
-    actions->addStretch(1);
+    // Says what a long save is waiting for; empty and hidden otherwise.
+    _status = field_caption(this, QString());
+    _status->setObjectName(QStringLiteral("status_label"));
+    _status->setWordWrap(true);
+    _status->hide();
+    actions->addWidget(_status, 1);
+    actions->addSpacing(CONTROL_GAP);
     auto* btn_save = new NeonButton(this, t(QStringLiteral("save")));
     btn_save->setObjectName(QStringLiteral("btn_save"));
     btn_save->setFixedWidth(ACTION_BUTTON_WIDTH);
@@ -105,6 +112,35 @@ void LinkDialogBase::_build_frame(const QString& heading)
     connect(btn_cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     actions->addWidget(btn_cancel);
     _outer->addLayout(actions);
+    _action_buttons = {btn_save, btn_cancel};
+}
+
+LinkDialogBase::BusyScope::BusyScope(LinkDialogBase* dialog, const QString& status) : _dialog(dialog)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (_dialog->_status != nullptr) {
+        _dialog->_status->setText(status);
+        _dialog->_status->show();
+    }
+    for (QWidget* button : _dialog->_action_buttons) {
+        button->setEnabled(false);
+    }
+    // Shown before the wait starts, not at the first repaint during it.
+    _dialog->repaint();
+}
+
+LinkDialogBase::BusyScope::~BusyScope()
+{
+    if (_dialog) {
+        if (_dialog->_status != nullptr) {
+            _dialog->_status->hide();
+            _dialog->_status->clear();
+        }
+        for (QWidget* button : _dialog->_action_buttons) {
+            button->setEnabled(true);
+        }
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void LinkDialogBase::_add_caption(const QString& text, int top)

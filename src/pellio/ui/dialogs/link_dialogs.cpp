@@ -24,19 +24,9 @@ namespace pellio {
 
 namespace {
 
-// The wait cursor for as long as the window blocks on the network; restored on every path.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 // The site's own icon for a new link without a picture; any failure means no icon.
 std::optional<QString> site_icon_for(AssetManager* assets, const QString& url)
 {
-    BusyCursor busy;
     std::optional<QString> icon;
     // The link is worth saving without its site's icon.
     ignore_failure([&] { icon = assets->fetch_site_icon(ensure_url(url)); });
@@ -143,6 +133,8 @@ void AddLinkDialog::save()
             if (selected_image_src) {
                 image = assets->import_image(*selected_image_src);
             } else {
+                // The window blocks on the network for up to the discovery's deadline.
+                const BusyScope busy(this, t(QStringLiteral("fetching_site_icon")));
                 image = site_icon_for(assets, url);
             }
             db->add_link(title, url, category_id, image);

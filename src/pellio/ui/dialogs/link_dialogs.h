@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QHash>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QHBoxLayout;
@@ -85,6 +87,19 @@ protected:
     // Runs a save step, reporting its failure; true when it succeeded.
     bool _run_save(const std::function<void()>& body, const QString& integrity_text);
 
+    // For as long as it lives, a save waits for something slow: the status line says what, Save
+    // and Cancel are disabled and the wait cursor is up.
+    class BusyScope {
+    public:
+        BusyScope(LinkDialogBase* dialog, const QString& status);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        QPointer<LinkDialogBase> _dialog;
+    };
+
     void keyPressEvent(QKeyEvent* event) override;
 
     RoundedFrame* _form = nullptr;
@@ -93,6 +108,8 @@ protected:
     QHBoxLayout* _picture_row = nullptr;
     QPixmap _preview_pixmap;
     bool _saving = false;
+    QLabel* _status = nullptr;
+    std::vector<QWidget*> _action_buttons;
 };
 
 // Adds a link; shows itself window-modal over `parent` and returns at once.

@@ -8,8 +8,10 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "pellio/ui/images/assets.h"
+#include "pellio/ui/links/header_layout.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/popup_menu.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"
@@ -103,11 +105,11 @@ LinksPage::~LinksPage() = default;
 
 void LinksPage::_build_header(QVBoxLayout* page_layout)
 {
+    mark_popup_host(this);
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));
-    auto* row = new QHBoxLayout(header);
+    auto* row = new HeaderLayout(header);
     row->setContentsMargins(0, 0, 0, 10);
-    row->setSpacing(0);
 
     auto* title_row = new QWidget(header);
     title_row->setObjectName(QStringLiteral("title_row"));
@@ -128,10 +130,9 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     header_label->setFont(ui_font(22, true));
     set_text_color(header_label, THEME.color(ColorRole::text));
     title_layout->addWidget(header_label);
-    // In a narrow window the title gives way; the controls keep their sizes.
-    title_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title_row->setMinimumWidth(26);
-    row->addWidget(title_row, 1);
+    // The title is never cut: in a narrow window the controls move to rows below it.
+    title_row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->set_title(title_row);
 
     cat_filter_opt = option_menu(header, QStringLiteral("cat_filter_opt"), {CategoryFilter::all().text()}, 160);
     cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
@@ -164,16 +165,12 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     btn_add_link->setCursor(Qt::PointingHandCursor);
     connect(btn_add_link, &QAbstractButton::clicked, this, [this] { open_add_dialog(); });
 
-    // Left to right: filter, sort, view switch, search, add.
-    row->addWidget(cat_filter_opt);
-    row->addSpacing(CONTROL_GAP);
-    row->addWidget(sort_opt);
-    row->addSpacing(CONTROL_GAP);
-    row->addWidget(toggle);
-    row->addSpacing(20);
-    row->addWidget(search_entry);
-    row->addSpacing(CONTROL_GAP);
-    row->addWidget(btn_add_link);
+    // Left to right: filter, sort, view switch, search, add; also the keyboard's order.
+    row->add_control(cat_filter_opt, 0);
+    row->add_control(sort_opt, CONTROL_GAP);
+    row->add_control(toggle, CONTROL_GAP);
+    row->add_control(search_entry, 20);
+    row->add_control(btn_add_link, CONTROL_GAP);
     page_layout->addWidget(header);
 
     refresh_category_filter();
@@ -484,7 +481,8 @@ QMenu* LinksPage::_build_link_menu(qint64 link_id)
 void LinksPage::_show_link_menu(const QPoint& global_pos, qint64 link_id)
 {
     QMenu* menu = _build_link_menu(link_id);
-    menu->exec(global_pos);
+    // Through the page an assistive tool finds the open menu and its items.
+    exec_popup_menu(this, menu, global_pos);
     // exec gives the grab back when it returns.
     menu->deleteLater();
 }

@@ -1,0 +1,159 @@
+// The main window from the keyboard: the focus at start, Tab through the sidebar, the header and
+// the view, and the page shortcuts.
+#include "pellio/core/foundation/constants.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/dialogs/link_dialogs.h"
+#include "pellio/ui/links/links_page.h"
+#include "pellio/ui/notes/notes_page.h"
+#include "pellio/ui/shell/app.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace pellio::testing {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = new App();
+        app->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app));
+        pump(20);
+        page = app->findChild<LinksPage*>();
+        ASSERT_NE(page, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(w) != nullptr) {
+                delete w;
+            }
+        }
+        delete app.data();
+        pump(5);
+    }
+
+    QWidget* named(const char* name) const { return app->findChild<QWidget*>(QString::fromLatin1(name)); }
+
+    // Presses Tab `count` times from `start` and names where the focus went each time.
+    std::vector<QWidget*> tab_from(QWidget* start, int count)
+    {
+        start->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> visited;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(QApplication::focusWidget());
+        }
+        return visited;
+    }
+
+    void expect_tab_order()
+    {
+        auto* toggle = page->findChild<QWidget*>(QStringLiteral("toggle"));
+        ASSERT_NE(toggle, nullptr);
+        const std::vector<QWidget*> expected = {
+            named("btn_categories"),
+            named("btn_notes"),
+            named("btn_settings"),
+            named("sidebar_toggle_btn"),
+            page->findChild<QWidget*>(QStringLiteral("cat_filter_opt")),
+            page->findChild<QWidget*>(QStringLiteral("sort_opt")),
+            toggle->findChild<QWidget*>(QStringLiteral("segment_Desktop")),
+            toggle->findChild<QWidget*>(QStringLiteral("segment_List")),
+            page->findChild<QWidget*>(QStringLiteral("search_entry")),
+            page->findChild<QWidget*>(QStringLiteral("btn_add_link")),
+        };
+        const std::vector<QWidget*> visited =
+            tab_from(named("btn_links"), static_cast<int>(expected.size()) + 1);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_NE(expected[i], nullptr) << i;
+            EXPECT_EQ(visited[i], expected[i])
+                << "Tab " << i + 1 << " went to "
+                << (visited[i] ? visited[i]->objectName().toStdString() : "nothing") << ", not "
+                << expected[i]->objectName().toStdString();
+        }
+        // After the header, the view.
+        QWidget* scroll = page->findChild<QWidget*>(QStringLiteral("scroll"));
+        ASSERT_NE(scroll, nullptr);
+        QWidget* after = visited.back();
+        EXPECT_TRUE(after == scroll || scroll->isAncestorOf(after))
+            << "after the header Tab went to " << (after ? after->objectName().toStdString() : "nothing");
+    }
+
+    // One link in the database, drawn in the view.
+    void db_add_one_link()
+    {
+        Database second(QDir(local_app_data()).filePath(APP_SLUG + QStringLiteral("/") + DB_NAME));
+        second.add_link(QStringLiteral("Example"), QStringLiteral("https://example.org"), std::nullopt,
+                        std::nullopt);
+        page->render();
+        pump(50);
+    }
+
+    QPointer<App> app;
+    LinksPage* page = nullptr;
+};
+
+TEST_F(KeyboardTest, StartsInTheSearchEntrySoTypingSearches)
+{
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    // A space typed first must not reach the sidebar's toggle.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a b"));
+    EXPECT_EQ(search->text(), "a b");
+    EXPECT_TRUE(named("sidebar")->isVisible());
+}
+
+TEST_F(KeyboardTest, TabGoesThroughTheSidebarTheHeaderAndTheView)
+{
+    db_add_one_link();
+    expect_tab_order();
+    // The sidebar is rebuilt on a collapse and an expand; the order holds.
+    auto* sidebar_toggle = app->findChild<QAbstractButton*>(QStringLiteral("sidebar_toggle_btn"));
+    sidebar_toggle->click();
+    sidebar_toggle->click();
+    pump(20);
+    expect_tab_order();
+}
+
+TEST_F(KeyboardTest, CtrlFFocusesTheShownPagesSearch)
+{
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("search_entry"));
+    search->setText(QStringLiteral("old"));
+    named("btn_links")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(search->selectedText(), "old");
+
+    auto* notes = app->findChild<NotesPage*>();
+    ASSERT_NE(notes, nullptr);
+    qobject_cast<QAbstractButton*>(named("btn_notes"))->click();
+    pump(10);
+    ASSERT_TRUE(notes->isVisible());
+    if (auto* notes_search = notes->findChild<QLineEdit*>(QStringLiteral("search_entry"))) {
+        named("btn_notes")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), notes_search);
+    }
+}
+
+TEST_F(KeyboardTest, CtrlNOpensTheAddDialogOnTheLinksPage)
+{
+    EXPECT_EQ(app->findChild<AddLinkDialog*>(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(wait_until([&] { return app->findChild<AddLinkDialog*>() != nullptr; }, 1000));
+}
+
+}  // namespace
+}  // namespace pellio::testing
