@@ -50,11 +50,12 @@ def run(binary, seed, out):
         for action in actions:
             d.mouse_click(desktop)
             d.wait_until(lambda: checked(desktop) and not checked(lst), 5, "Desktop chosen")
-            cell = d.find(main, name="Example site 3")
+            d.find(main, name="Example site 3")
             d.do_action(lst, action)
             try:
                 d.wait_until(lambda: checked(lst), 5, "List checked")
-                d.wait_until(lambda: not d.is_showing(cell), 5, "Desktop view gone")
+                # The List view's rows carry their own Open buttons; the Desktop grid has none.
+                d.find(main, role="push button", name="Open", timeout=5)
                 only_list = checked(lst) and not checked(desktop)
                 check("%s on List switches the view" % action, only_list,
                       "Desktop %s, List %s" % (d.states(desktop), d.states(lst)))
