@@ -51,6 +51,12 @@ std::optional<QString> ScriptedSeam::get_open_file_name(QWidget*, const QString&
     return take(file_answers);
 }
 
+std::optional<QString> ScriptedSeam::get_save_file_name(QWidget*, const QString& title, const QString& filter)
+{
+    record({QStringLiteral("save_file"), title, filter, {}});
+    return take(save_file_answers);
+}
+
 std::optional<QString> ScriptedSeam::get_text(QWidget*, const QString& title, const QString& prompt)
 {
     calls.push_back({QStringLiteral("text"), title, prompt, {}});

@@ -26,6 +26,8 @@ public:
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
                                               const QString& filter) override;
+    std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
+                                              const QString& filter) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) override;
     bool open_url(const QString& url) override;
     bool start_detached(const QString& program, const QStringList& args) override;
@@ -37,6 +39,8 @@ public:
     std::deque<bool> yes_no_answers;
     // A null QString answers "cancelled".
     std::deque<QString> file_answers;
+    // Answers of the save-file chooser ("save_file" calls); a null QString answers "cancelled".
+    std::deque<QString> save_file_answers;
     std::deque<QString> text_answers;
     bool start_result = true;
 };

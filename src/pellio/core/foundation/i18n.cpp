@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 42> TRANSLATIONS = {{
+const std::array<Translation, 52> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -49,6 +49,19 @@ const std::array<Translation, 42> TRANSLATIONS = {{
     {"downloading", "Downloading...", "جاري التنزيل..."},
     {"download_failed", "Download failed", "فشل التنزيل"},
     {"installing", "Launching installer...", "جاري تشغيل المثبّت..."},
+    {"library", "Library", "المكتبة"},
+    {"import_bookmarks", "Import bookmarks…", "استيراد الإشارات المرجعية…"},
+    {"export_bookmarks", "Export bookmarks…", "تصدير الإشارات المرجعية…"},
+    {"importing_bookmarks", "Importing bookmarks...", "جاري استيراد الإشارات المرجعية..."},
+    {"import_summary",
+     "Imported %1 links into %2 new categories. %3 were already in the library and %4 were not web addresses.",
+     "تم استيراد %1 من الروابط في %2 من التصنيفات الجديدة. %3 موجودة في المكتبة من قبل و%4 ليست عناوين ويب."},
+    {"import_failed", "Could not import %1: %2", "تعذّر استيراد %1: %2"},
+    {"export_done", "Exported %1 links to %2.", "تم تصدير %1 من الروابط إلى %2."},
+    {"export_failed", "Could not export to %1: %2", "تعذّر التصدير إلى %1: %2"},
+    {"duplicate_link_title", "Link already saved", "الرابط محفوظ من قبل"},
+    {"duplicate_link_question", "This address is already saved as \"%1\". Save it anyway?",
+     "هذا العنوان محفوظ من قبل باسم \"%1\". هل تريد حفظه على أي حال؟"},
 }};
 
 namespace {

@@ -15,6 +15,10 @@ public:
     {
         return std::nullopt;
     }
+    std::optional<QString> get_save_file_name(QWidget*, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> get_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     bool open_url(const QString&) override { return false; }
     bool start_detached(const QString& program, const QStringList& args) override

@@ -21,6 +21,9 @@ public:
     // The chosen path, or no value when the dialog was cancelled.
     virtual std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
                                                       const QString& filter) = 0;
+    // The chosen path to write, or no value when the dialog was cancelled.
+    virtual std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
+                                                      const QString& filter) = 0;
     // The typed text, or no value when the prompt was cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) = 0;
     virtual bool open_url(const QString& url) = 0;

@@ -7,6 +7,7 @@
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/category_dialog.h"
+#include "pellio/ui/dialogs/address_check.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/style/metrics.h"
@@ -123,6 +124,10 @@ void AddLinkDialog::save()
     if (_saving) {
         return;
     }
+    // No keeps the dialog open with everything as typed.
+    if (!confirm_address_is_new(this, *db, e_title->text(), e_url->text(), std::nullopt)) {
+        return;
+    }
     const bool stored = _run_save(
         [this] {
             const QString title = e_title->text().trimmed();
@@ -234,6 +239,10 @@ void EditLinkDialog::_refresh_preview()
 void EditLinkDialog::save()
 {
     if (_saving) {
+        return;
+    }
+    // No keeps the dialog open with everything as typed.
+    if (!confirm_address_is_new(this, *db, e_title->text(), e_url->text(), link_id)) {
         return;
     }
     const bool stored = _run_save(

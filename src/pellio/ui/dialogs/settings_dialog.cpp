@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/dialogs/library_actions.h"
 #include "pellio/ui/dialogs/update_flow.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/style/metrics.h"
@@ -78,6 +79,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, App* app) : QDialog(parent), _ap
     _add_section(t(QStringLiteral("theme")), theme_opt);
 
     _add_section(t(QStringLiteral("updates")), _build_update_row());
+    _add_section(t(QStringLiteral("library")), build_library_actions(_card, _app.data()));
 
     auto* actions = new QHBoxLayout();
     actions->setContentsMargins(0, 0, 0, 0);

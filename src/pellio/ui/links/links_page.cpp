@@ -8,6 +8,7 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "pellio/ui/images/assets.h"
+#include "pellio/ui/links/bookmark_transfer.h"
 #include "pellio/ui/links/header_layout.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
@@ -19,6 +20,8 @@
 #include "pellio/ui/style/text_style.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +56,7 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
 {
     setObjectName(QStringLiteral("links_page"));
     setFrameShape(QFrame::NoFrame);
+    setAcceptDrops(true);
 
     auto* page_layout = new QVBoxLayout(this);
     page_layout->setContentsMargins(18, 18, 18, 18);
@@ -494,6 +498,26 @@ void LinksPage::apply_language()
     search_entry->setPlaceholderText(t(QStringLiteral("search_links_placeholder")));
     search_entry->setAccessibleName(t(QStringLiteral("search_links_placeholder")));
     QTimer::singleShot(1, this, [this] { render(); });
+}
+
+void LinksPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (dropped_bookmark_file(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void LinksPage::dropEvent(QDropEvent* event)
+{
+    const auto path = dropped_bookmark_file(event->mimeData());
+    if (!path) {
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has finished, so the file manager is not kept waiting during the import.
+    QTimer::singleShot(0, this, [this, file = *path] {
+        import_bookmarks_for_user(this, *db, *assets, file, [this] { render(); });
+    });
 }
 
 }  // namespace pellio

@@ -40,6 +40,16 @@ std::optional<QString> DefaultSeam::get_open_file_name(QWidget* parent, const QS
     return path;
 }
 
+std::optional<QString> DefaultSeam::get_save_file_name(QWidget* parent, const QString& title,
+                                                       const QString& filter)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::optional<QString> DefaultSeam::get_text(QWidget* parent, const QString& title, const QString& prompt)
 {
     bool ok = false;

@@ -13,6 +13,8 @@ public:
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
                                               const QString& filter) override;
+    std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
+                                              const QString& filter) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) override;
     bool open_url(const QString& url) override;
     bool start_detached(const QString& program, const QStringList& args) override;

@@ -2,6 +2,7 @@
 
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/shell/app.h"
+#include "pellio/ui/shell/command_line.h"
 #include "pellio/ui/shell/default_seam.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/text_style.h"
@@ -13,6 +14,10 @@ namespace pellio {
 
 int main(int argc, char** argv)
 {
+    // --import, --export and --help run without a window or a display.
+    if (const auto status = run_command_line(argc, argv)) {
+        return *status;
+    }
     std::unique_ptr<QApplication> owned;
     if (QCoreApplication::instance() == nullptr) {
         owned = std::make_unique<QApplication>(argc, argv);

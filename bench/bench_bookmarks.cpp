@@ -1,0 +1,174 @@
+// Bookmark import and export at the scale of a large browser profile.
+// import_html_100000: a generated file of 100,000 bookmarks in 500 folders (10 % duplicates, 5 % not
+// web addresses) into a library of 10,000 links; export_html_100000: a library of 100,000 links.
+// Prints one JSON object per line, medians of three runs; peak_rss_mb is the process's peak.
+#include "pellio/core/bookmarks/bookmark_export.h"
+#include "pellio/core/bookmarks/bookmark_import.h"
+#include "pellio/core/storage/db.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int BOOKMARKS = 100000;
+constexpr int FOLDERS = 500;
+constexpr int LIBRARY = 10000;
+constexpr int EXPORT_LINKS = 100000;
+constexpr int RUNS = 3;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double peak_rss_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// Fills a fresh library with `links` links in `categories` categories through one transaction.
+void seed_library(const QString& path, int links, int categories)
+{
+    pellio::Database db(path);
+    sqlite3* h = db.connection().getHandle();
+    sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* cat = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO categories(name, created_at) VALUES (?, '2024-01-01 00:00:00');", -1,
+                       &cat, nullptr);
+    for (int c = 0; c < categories; ++c) {
+        const std::string name = "Library folder " + std::to_string(c);
+        sqlite3_bind_text(cat, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(cat);
+        sqlite3_reset(cat);
+    }
+    sqlite3_finalize(cat);
+    sqlite3_stmt* link = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO links(title, url, category_id, image_path, created_at) "
+                       "VALUES (?, ?, ?, NULL, '2024-01-02 03:04:05');",
+                       -1, &link, nullptr);
+    for (int i = 0; i < links; ++i) {
+        const std::string title = "Library link number " + std::to_string(i);
+        const std::string url = "https://library" + std::to_string(i) + ".example.com/page";
+        sqlite3_bind_text(link, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(link, 2, url.c_str(), -1, SQLITE_TRANSIENT);
+        if (i % 5 == 0) {
+            sqlite3_bind_null(link, 3);
+        } else {
+            sqlite3_bind_int(link, 3, 2 + i % categories);
+        }
+        sqlite3_step(link);
+        sqlite3_reset(link);
+    }
+    sqlite3_finalize(link);
+    sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
+}
+
+// 5 % not web addresses, 5 % already in the library, 5 % repeated from earlier in the file.
+void write_bookmark_file(const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    std::string text =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
+        "CONTENT=\"text/html; charset=UTF-8\">\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
+    const int per_folder = BOOKMARKS / FOLDERS;
+    for (int f = 0; f < FOLDERS; ++f) {
+        text += "    <DT><H3 ADD_DATE=\"1600000000\">Folder " + std::to_string(f) + "</H3>\n    <DL><p>\n";
+        for (int j = 0; j < per_folder; ++j) {
+            const int i = f * per_folder + j;
+            std::string url;
+            switch (i % 20) {
+                case 0:
+                    url = "javascript:void(" + std::to_string(i) + ")";
+                    break;
+                case 1:
+                    url = "https://library" + std::to_string(i % LIBRARY) + ".example.com/page";
+                    break;
+                case 3:  // the one just before, which is an ordinary bookmark
+                    url = "https://site" + std::to_string(i - 1) +
+                          ".example.org/article?id=" + std::to_string(i - 1);
+                    break;
+                default:
+                    url = "https://site" + std::to_string(i) + ".example.org/article?id=" + std::to_string(i);
+            }
+            text += "        <DT><A HREF=\"" + url + "\" ADD_DATE=\"" + std::to_string(1500000000 + i) +
+                    "\" LAST_MODIFIED=\"1600000000\">Bookmark " + std::to_string(i) + " &amp; friends</A>\n";
+        }
+        text += "    </DL><p>\n";
+    }
+    text += "</DL><p>\n";
+    out.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString seeded = dir.filePath(QStringLiteral("seeded.db"));
+    seed_library(seeded, LIBRARY, 20);
+    const QString file = dir.filePath(QStringLiteral("bookmarks.html"));
+    write_bookmark_file(file);
+
+    std::vector<double> import_ms;
+    for (int run = 0; run < RUNS; ++run) {
+        const QString path = dir.filePath(QStringLiteral("import%1.db").arg(run));
+        QFile::copy(seeded, path);
+        pellio::Database db(path);
+        const auto start = Clock::now();
+        const pellio::ImportSummary summary = pellio::import_bookmark_file(db, file);
+        import_ms.push_back(ms_since(start));
+        if (summary.imported != 85000 || summary.non_web != 5000 || summary.duplicates != 10000) {
+            std::fprintf(stderr, "unexpected import: %d imported, %d duplicates, %d non-web\n",
+                         summary.imported, summary.duplicates, summary.non_web);
+            return 1;
+        }
+    }
+    std::printf("{\"name\": \"import_html_100000\", \"ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
+                median(import_ms), peak_rss_mb());
+    std::fflush(stdout);
+
+    const QString big = dir.filePath(QStringLiteral("export.db"));
+    seed_library(big, EXPORT_LINKS, FOLDERS);
+    pellio::Database db(big);
+    std::vector<double> export_ms;
+    for (int run = 0; run < RUNS; ++run) {
+        const auto start = Clock::now();
+        const int count = pellio::export_bookmarks(db, dir.filePath(QStringLiteral("out.html")));
+        export_ms.push_back(ms_since(start));
+        if (count != EXPORT_LINKS) {
+            std::fprintf(stderr, "exported %d links\n", count);
+            return 1;
+        }
+    }
+    std::printf("{\"name\": \"export_html_100000\", \"ms\": %.1f}\n", median(export_ms));
+    return 0;
+}

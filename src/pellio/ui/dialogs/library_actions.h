@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace pellio {
+
+class App;
+
+// The row of the settings dialog's "Library" section: "Import bookmarks…" (btn_import_bookmarks)
+// and "Export bookmarks…" (btn_export_bookmarks). Both choose their file through the seam; after an
+// import the links page renders again.
+QWidget* build_library_actions(QWidget* parent, App* app);
+
+}  // namespace pellio

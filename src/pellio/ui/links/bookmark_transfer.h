@@ -1,0 +1,47 @@
+#pragma once
+
+#include "pellio/core/bookmarks/bookmark_export.h"
+#include "pellio/core/bookmarks/bookmark_import.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QMimeData;
+class QWidget;
+
+namespace pellio {
+
+class AssetManager;
+class Database;
+
+// Stores icon bytes from a bookmark file in the image store when they decode as a picture; the
+// image reference, or no value.
+std::optional<QString> store_bookmark_icon(AssetManager& assets, const QByteArray& bytes);
+// A link picture for an exported bookmark: PNG fitted in 32 x 32, or empty when there is none.
+QByteArray bookmark_icon_png(const AssetManager& assets, const QString& image_path);
+
+// Import and export options that carry icons through the image store.
+ImportOptions bookmark_import_options(AssetManager& assets);
+ExportOptions bookmark_export_options(const AssetManager& assets);
+
+// "Imported ... links into ... new categories. ..." in the current language.
+QString import_summary_text(const ImportSummary& summary);
+
+// Imports one file for a person: a progress dialog with Cancel when it takes longer than half a
+// second, an error box naming the file and the reason, or the summary box. Calls `on_imported`
+// when links were stored. Returns whether the import went through.
+bool import_bookmarks_for_user(QWidget* parent, Database& db, AssetManager& assets, const QString& path,
+                               const std::function<void()>& on_imported);
+
+// Asks for a file through the seam, then imports it as above.
+void choose_and_import_bookmarks(QWidget* parent, Database& db, AssetManager& assets,
+                                 const std::function<void()>& on_imported);
+// Asks for a file to write through the seam, exports the library to it and says how it went.
+void choose_and_export_bookmarks(QWidget* parent, Database& db, const AssetManager& assets);
+
+// The one local file that a drag carries, or no value.
+std::optional<QString> dropped_bookmark_file(const QMimeData* mime);
+
+}  // namespace pellio

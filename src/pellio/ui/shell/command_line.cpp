@@ -1,0 +1,118 @@
+#include "pellio/ui/shell/command_line.h"
+
+#include "pellio/core/bookmarks/bookmark_export.h"
+#include "pellio/core/bookmarks/bookmark_import.h"
+#include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/paths.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/links/bookmark_transfer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellio {
+
+namespace {
+
+const char* const USAGE =
+    "Usage: pellio [--import FILE | --export FILE | --help]\n"
+    "\n"
+    "Without options Pellio opens its window.\n"
+    "\n"
+    "  --import FILE   add the bookmarks of FILE to the library: a bookmark HTML file, a Chromium\n"
+    "                  \"Bookmarks\" file or a Firefox places.sqlite; prints what was imported\n"
+    "  --export FILE   write every link of the library to FILE as a bookmark HTML file\n"
+    "  --help          show this help\n";
+
+struct Action {
+    enum Kind { Import, Export } kind;
+    QString path;
+};
+
+void print_error(const QString& text)
+{
+    std::fprintf(stderr, "pellio: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+std::optional<int> run_command_line(int argc, char** argv)
+{
+    std::vector<Action> actions;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        for (const auto& [name, kind] : {std::pair{std::string("--import"), Action::Import},
+                                         std::pair{std::string("--export"), Action::Export}}) {
+            if (arg == name) {
+                if (i + 1 >= argc) {
+                    print_error(QString::fromStdString(name) + QStringLiteral(" needs a FILE"));
+                    std::fputs(USAGE, stderr);
+                    return 1;
+                }
+                actions.push_back({kind, QString::fromLocal8Bit(argv[++i])});
+            } else if (arg.rfind(name + "=", 0) == 0) {
+                actions.push_back({kind, QString::fromLocal8Bit(arg.substr(name.size() + 1))});
+            }
+        }
+    }
+    if (help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (actions.empty()) {
+        return std::nullopt;
+    }
+
+    // A core application only: a scheduled run has no window system.
+    std::unique_ptr<QCoreApplication> owned;
+    if (QCoreApplication::instance() == nullptr) {
+        owned = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    try {
+        const QString data_dir = app_data_dir();
+        Database db(QDir(data_dir).filePath(DB_NAME));
+        AssetManager assets(data_dir);
+        for (const Action& action : actions) {
+            const QString shown = QDir::toNativeSeparators(action.path);
+            if (action.kind == Action::Import) {
+                try {
+                    const ImportSummary summary =
+                        import_bookmark_file(db, action.path, bookmark_import_options(assets));
+                    std::printf("%s\n", import_summary_text(summary).toLocal8Bit().constData());
+                } catch (const std::exception& e) {
+                    print_error(t(QStringLiteral("import_failed")).arg(shown, QString::fromUtf8(e.what())));
+                    return 1;
+                }
+            } else {
+                try {
+                    const int count = export_bookmarks(db, action.path, bookmark_export_options(assets));
+                    std::printf("%s\n", t(QStringLiteral("export_done"))
+                                            .arg(QString::number(count), shown)
+                                            .toLocal8Bit()
+                                            .constData());
+                } catch (const std::exception& e) {
+                    print_error(t(QStringLiteral("export_failed")).arg(shown, QString::fromUtf8(e.what())));
+                    return 1;
+                }
+            }
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        print_error(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace pellio
