@@ -609,6 +609,61 @@ TEST_F(DbTest, UnusableFilesFailToOpenAndAreLeftUntouched)
     }
 }
 
+TEST_F(DbTest, ForeignLayoutsAreRefusedBeforeAnyWrite)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;  // empty: the file opens
+    };
+    const Case cases[] = {
+        {"links of another program", "CREATE TABLE links (id INTEGER PRIMARY KEY, name TEXT, href TEXT);",
+         "table \"links\" has no column \"title\", \"url\", \"category_id\", \"image_path\", \"created_at\""},
+        {"categories without created_at", "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT UNIQUE);",
+         "table \"categories\" has no column \"created_at\""},
+        {"notes of an older layout missing more than the positions",
+         "CREATE TABLE notes (id INTEGER PRIMARY KEY, content TEXT, created_at TEXT);",
+         "table \"notes\" has no column \"color\", \"pinned\", \"updated_at\""},
+        {"a column of its own that must be filled",
+         "CREATE TABLE links (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, url TEXT NOT NULL, "
+         "category_id INTEGER, image_path TEXT, created_at TEXT NOT NULL, owner TEXT NOT NULL);",
+         "table \"links\" has required columns of another program: \"owner\""},
+        {"a view where a table belongs", "CREATE VIEW notes AS SELECT 1 AS id;", "\"notes\" is a view, not a table"},
+        {"a table name in capitals is the same table", "CREATE TABLE LINKS (id INTEGER PRIMARY KEY, t TEXT);",
+         "table \"links\" has no column \"title\""},
+        // What the program can use opens: extra columns with defaults, other tables, names in capitals.
+        {"extra columns with defaults and other tables",
+         "CREATE TABLE links (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT NOT NULL, URL TEXT NOT NULL, "
+         "category_id INTEGER, image_path TEXT, created_at TEXT NOT NULL, starred INTEGER NOT NULL DEFAULT 0, "
+         "note TEXT); CREATE TABLE history (id INTEGER PRIMARY KEY, at TEXT NOT NULL);",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("data.db"));
+        {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec(c.sql);
+        }
+        const QByteArray before = read_bytes(file);
+        if (*c.reason == '\0') {
+            Database db(file);
+            db.add_link(QStringLiteral("t"), QStringLiteral("example.com"), std::nullopt, std::nullopt);
+            EXPECT_EQ(link_titles(db), std::vector<QString>{QStringLiteral("t")});
+            continue;
+        }
+        try {
+            Database db(file);
+            ADD_FAILURE() << "opened";
+        } catch (const pellio::DatabaseLayoutError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_bytes(file), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.db")});
+    }
+}
+
 TEST_F(DbTest, MissingFolderFailsToOpen)
 {
     EXPECT_THROW(Database(dir.filePath(QStringLiteral("no/such/folder/data.db"))), SQLite::Exception);

@@ -192,7 +192,7 @@ TEST(Http, SelfSignedCertificateRefused)
     EXPECT_EQ(srv.request_count(), 0);
 }
 
-TEST(Http, TrustedCertificateWorksButNoDowngradeToHttp)
+TEST(Http, TrustedCertificateWorksAndTheCallerJudgesADowngrade)
 {
     TestServer plain;
     plain.serve("/x", 200, "text/plain", std::string("plain"));
@@ -202,8 +202,15 @@ TEST(Http, TrustedCertificateWorksButNoDowngradeToHttp)
     ScopedTrust trust(tls.certificate_pem());
     // Trusted, the same server answers: the refusal above is about the certificate alone.
     EXPECT_EQ(http_get(tls.url("/ok"), {}).body, "over tls");
-    expect_http_error([&] { http_get(tls.url("/down"), {}); }, "HTTPS to HTTP");
-    EXPECT_EQ(plain.request_count(), 0);
+    // An HTTPS-to-HTTP hop reaches the caller's judgement, which may take it or refuse it.
+    HttpOptions opt;
+    QUrl seen;
+    opt.on_redirect = [&](const QUrl&, const QUrl& to) { seen = to; };
+    EXPECT_EQ(http_get(tls.url("/down"), opt).body, "plain");
+    EXPECT_EQ(seen, QUrl(plain.url("/x")));
+    opt.on_redirect = [](const QUrl&, const QUrl&) { throw std::runtime_error("no plain hops"); };
+    expect_http_error([&] { http_get(tls.url("/down"), opt); }, "no plain hops");
+    EXPECT_EQ(plain.request_count(), 1);
 }
 
 TEST(Http, WaitTimeOutAndOverallDeadline)
@@ -233,6 +240,71 @@ TEST(Http, WaitTimeOutAndOverallDeadline)
     expect_http_error([&] { http_get(srv.url("/trickle"), opt); }, "Timed out");
     EXPECT_GE(clock.elapsed(), 700);
     EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(Http, RateFloorEndsATrickleButNotASteadyTransfer)
+{
+    TestServer srv;
+    // A byte every 100 ms, without end.
+    srv.server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&](size_t, httplib::DataSink& sink) {
+            srv.hold(std::chrono::milliseconds(100));
+            return !srv.stopping() && sink.write("x", 1);
+        });
+    });
+    srv.serve("/quick", 200, "application/octet-stream", pattern_body(300000));
+    HttpOptions opt;
+    opt.min_bytes_per_s = 1000;
+    opt.rate_window_ms = 600;
+    for (const bool to_sink : {false, true}) {
+        SCOPED_TRACE(to_sink ? "download" : "get");
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            to_sink ? http_download(srv.url("/trickle"), opt, sink) : http_get(srv.url("/trickle"), opt);
+            ADD_FAILURE() << "the trickle was taken";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.kind(), HttpError::Kind::TooSlow);
+            EXPECT_STREQ(e.what(), "Transfer too slow: under 1000 bytes a second for 0.6 s");
+        }
+        EXPECT_GE(clock.elapsed(), 550);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(http_get(srv.url("/quick"), opt).body.size(), 300000);
+    }
+}
+
+TEST(Http, HeadersAreJudgedBeforeTheBody)
+{
+    TestServer srv;
+    pellio::testing::serve_endless(srv, "/endless", "application/octet-stream");
+    srv.server().Get("/named", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Name", "setup.exe");
+        res.set_content("body", "application/octet-stream");
+    });
+    srv.redirect("/hop", "/named");
+    HttpOptions opt;
+    int calls = 0;
+    QByteArray name;
+    opt.on_response = [&](const pellio::HttpResponse& head) {
+        ++calls;
+        EXPECT_EQ(head.status, 200);
+        EXPECT_TRUE(head.body.isEmpty());
+        name = head.header("x-name");
+    };
+    // Once per exchange, for the final answer only.
+    EXPECT_EQ(http_get(srv.url("/hop"), opt).body, "body");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(name, "setup.exe");
+    // A refusal ends the exchange with the callback's own error, before the body is read.
+    struct Refused : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    opt.on_response = [](const pellio::HttpResponse&) { throw Refused("not this one"); };
+    RecordingDevice sink;
+    EXPECT_THROW(http_download(srv.url("/endless"), opt, sink), Refused);
+    EXPECT_TRUE(sink.data.isEmpty());
 }
 
 TEST(Http, BodyCapFailsOrTruncates)

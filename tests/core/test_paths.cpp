@@ -110,6 +110,33 @@ TEST(Settings, LoadTable)
     }
 }
 
+// An object holding arrays nested `depth` levels in all (the object is the first level).
+QByteArray nested_settings(int depth)
+{
+    const int arrays = depth - 1;
+    return "{\"lang\": \"ar\", \"deep\": " + QByteArray(arrays, '[') + QByteArray(arrays, ']') + "}";
+}
+
+TEST(Settings, NestingDeeperThanTheBoundIsUnreadable)
+{
+    const struct {
+        int depth;
+        bool kept;
+    } cases[] = {{2, true}, {256, true}, {257, false}, {70000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        QTemporaryDir dir;
+        write_all(QDir(dir.path()).filePath("settings.json"), nested_settings(c.depth));
+        const Settings loaded = load_app_settings(dir.path());
+        EXPECT_EQ(loaded.contains("lang"), c.kept);
+        if (c.kept) {
+            // What was read is written back whole.
+            save_app_settings(dir.path(), loaded);
+            EXPECT_EQ(load_app_settings(dir.path()), loaded);
+        }
+    }
+}
+
 TEST(Settings, SaveByteForByte)
 {
     QTemporaryDir dir;

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using namespace pellio;
@@ -280,10 +284,42 @@ TEST(UpdaterFileName, ChosenAndCleanedFromHeaders)
         // An extension with other characters is cleaned the same way and still ends the name.
         {"", "attachment; filename=\"setup.e x\"", "setup.e_x"},
         {"", "attachment; filename=\"___.exe\"", "exe.exe"},
+        // An escape that is not one stays as written.
+        {"", "attachment; filename*=UTF-8''%ZZ.exe", "ZZ.exe"},
+        {"", "attachment; filename*=UTF-8''100%.exe", "100_.exe"},
+        {"", "attachment; filename*=UTF-8''50%25%2.msi", "50_2.msi"},
+        // Names that would be the folder itself or have no real extension: the default name.
+        {"application/x-msi", "attachment; filename=\".\"", "PellioSetup.msi"},
+        {"", "attachment; filename=\"..\"", "PellioSetup.exe"},
+        {"", "attachment; filename=\"u.\"", "PellioSetup.exe"},
+        {"", "attachment; filename*=UTF-8''%2E%2E", "PellioSetup.exe"},
+        {"", "attachment; filename=\"setup.%\"", "PellioSetup.exe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disposition.toStdString() + " / " + c.type.toStdString());
         EXPECT_EQ(_installer_file_name(c.type, c.disposition), c.name);
+    }
+}
+
+TEST(UpdaterLimits, DownloadSizeBound)
+{
+    const UpdateLimits limits;
+    EXPECT_EQ(limits.unannounced_max_bytes, 1073741824);
+    EXPECT_EQ(limits.check_deadline_ms, 32000);  // four of the check's 8 s waits
+    const struct {
+        std::optional<qint64> announced;
+        qint64 bound;
+    } cases[] = {
+        {std::nullopt, 1073741824},
+        {-1, 1073741824},
+        {0, 1048576},
+        {5000000, 5000000 + 1048576},
+        {100000000, 110000000},
+        {std::numeric_limits<qint64>::max() - 5, std::numeric_limits<qint64>::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.announced.value_or(-99));
+        EXPECT_EQ(_download_size_bound(c.announced, limits), c.bound);
     }
 }
 
@@ -542,7 +578,7 @@ TEST_F(Updater, BrokenDownloadIsNeverASuccess)
 
     for (const char* path : {"/cut", "/missing"}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(on_worker([&] { return download_update(srv.url(path)); }), HttpError);
+        EXPECT_THROW(on_worker([&] { return download_update(srv.url(QString::fromUtf8(path))); }), HttpError);
         // Neither the installer's name nor a leftover part file is there to be mistaken for one.
         EXPECT_TRUE(updates_files().isEmpty()) << updates_files().join(", ").toStdString();
     }
@@ -572,6 +608,96 @@ TEST_F(Updater, DownloadTimeOutIsPerWaitNotPerTransfer)
     EXPECT_EQ(read_all(path), "xxxxx");
     EXPECT_THROW(on_worker([&] { return download_update(srv.url("/stall"), 1); }), HttpError);
     EXPECT_EQ(updates_files(), QStringList({"PellioSetup.msi"}));
+}
+
+// The message of the error that `f` throws, or "no error".
+std::string error_message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST_F(Updater, DownloadStopsAtItsSizeBoundAndLeavesNothing)
+{
+    TestServer srv;
+    pellio::testing::serve_endless(srv, "/endless", "application/octet-stream");
+    const QByteArray data = patterned(3 * 1048576);
+    serve_installer(srv, "/sized", data, "application/octet-stream", "attachment; filename=\"setup.exe\"");
+    UpdateLimits limits;
+    limits.unannounced_max_bytes = 4 * 1048576;
+
+    // An endless body, with and without a size from the check.
+    EXPECT_EQ(error_message([&] {
+                  on_worker([&] { return download_update(srv.url("/endless"), 30, std::nullopt, limits); });
+              }),
+              "Download stopped: the installer is larger than 4194304 bytes");
+    EXPECT_EQ(error_message([&] { download_update(srv.url("/endless"), 30, 1000, limits); }),
+              "Download stopped: the installer is larger than the 1000 bytes the update server announced");
+    // A Content-Length over the bound fails before the body is read.
+    EXPECT_EQ(error_message([&] { download_update(srv.url("/sized"), 30, 100, limits); }),
+              "Download stopped: the installer is larger than the 100 bytes the update server announced");
+    EXPECT_TRUE(updates_files().isEmpty()) << updates_files().join(", ").toStdString();
+
+    // Within the bound, and exactly at the announced size, it is an ordinary download.
+    EXPECT_EQ(read_all(download_update(srv.url("/sized"), 30, data.size(), limits)), data);
+    EXPECT_EQ(updates_files(), QStringList({"setup.exe"}));
+}
+
+TEST_F(Updater, TricklingServerMeetsTheDeadlineAndTheRateFloor)
+{
+    TestServer srv;
+    // A byte every 100 ms without end: every wait is short, the whole is not.
+    srv.server().Get("/trickle", [&srv](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&srv](size_t, httplib::DataSink& sink) {
+            srv.hold(std::chrono::milliseconds(100));
+            return !srv.stopping() && sink.write("7", 1);
+        });
+    });
+    UpdateLimits limits;
+    limits.check_deadline_ms = 1500;
+    limits.min_bytes_per_s = 1000;
+    limits.rate_window_ms = 1000;
+    QElapsedTimer clock;
+
+    clock.start();
+    EXPECT_EQ(
+        error_message([&] { on_worker([&] { return check_for_updates(srv.url("/trickle"), limits); }); }),
+        "The update check took longer than 1.5 s and was stopped");
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 4000);
+
+    clock.restart();
+    EXPECT_EQ(error_message([&] {
+                  on_worker([&] { return download_update(srv.url("/trickle"), 30, std::nullopt, limits); });
+              }),
+              "Download stopped: less than 1000 bytes a second arrived over 1 s");
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(updates_files().isEmpty()) << updates_files().join(", ").toStdString();
+}
+
+TEST_F(Updater, HttpsToPlainHopIsJudgedByTheHttpsRule)
+{
+    TestServer plain;
+    plain.serve("/check", 200, "text/plain", std::string("2.0.0"));
+    TestServer tls(TestServer::Tls::SelfSigned);
+    tls.redirect("/to-localhost", local_url(plain, "/check").toStdString());
+    tls.redirect("/to-remote", "http://example.invalid/check");
+    // Trust the test certificate for this test only.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusted = saved;
+    trusted.addCaCertificates(QSslCertificate::fromData(tls.certificate_pem()));
+    QSslConfiguration::setDefaultConfiguration(trusted);
+
+    EXPECT_EQ(check_for_updates(tls.url("/to-localhost")).latest_version, "2.0.0");
+    EXPECT_EQ(invalid_value_message([&] { check_for_updates(tls.url("/to-remote")); }),
+              "Update check URL must be https");
+    QSslConfiguration::setDefaultConfiguration(saved);
+    EXPECT_EQ(plain.request_count(), 1);
 }
 
 }  // namespace

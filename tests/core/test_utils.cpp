@@ -25,6 +25,12 @@ TEST(EnsureUrl, CompletesAsTyped)
         {QString("hTtPs://x.org/P?Q"), "hTtPs://x.org/P?Q"},
         {QString("ftp://x"), "https://ftp://x"},
         {QString("http:/x"), "https://http:/x"},
+        // Text that is not valid UTF-16 still has its prefix recognised.
+        {QStringView(u"http://x/\xD800").toString(), QStringView(u"http://x/\xD800").toString()},
+        {QStringView(u"HTTPS://x/\xDC00y").toString(), QStringView(u"HTTPS://x/\xDC00y").toString()},
+        {QStringView(u"x\xD800").toString(), QStringView(u"https://x\xD800").toString()},
+        // Only ASCII letters spell the scheme; the long s is no "s".
+        {QStringView(u"http\u017F://x").toString(), QStringView(u"https://http\u017F://x").toString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.value_or("<none>").toStdString());

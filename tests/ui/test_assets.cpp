@@ -163,7 +163,11 @@ TEST_F(AssetsTest, ThumbnailFitsThenFillsTheSquare)
         int w, h;
         QSize fitted;
     };
-    const Case cases[] = {{64, 32, {56, 28}}, {16, 16, {16, 16}}, {30, 300, {5, 56}}, {56, 56, {56, 56}}};
+    // The free side is rounded to the whole number that keeps the aspect ratio best, never cut down.
+    const Case cases[] = {{64, 32, {56, 28}},   {16, 16, {16, 16}},   {30, 300, {6, 56}},
+                          {56, 56, {56, 56}},   {71, 71, {56, 56}},   {110, 110, {56, 56}},
+                          {142, 71, {56, 28}},  {300, 30, {56, 6}},   {100, 3, {56, 2}},
+                          {1000, 1, {56, 1}},   {57, 40, {56, 39}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
         const QString ref = store(QStringLiteral("p%1x%2.png").arg(c.w).arg(c.h), c.w, c.h);

@@ -6,10 +6,13 @@
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 using pellio::AssetManager;
@@ -66,6 +69,48 @@ TEST(IconCandidates, CollectedFromLinkTags)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pellio::collect_icon_candidates(QString::fromUtf8(c.page), BASE), c.expected);
     }
+}
+
+TEST(IconCandidates, TagScanOnMalformedPages)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        QStringList tags;
+    };
+    const QString unclosed = QStringLiteral("<link rel=icon ").repeated(5000);
+    const Case cases[] = {
+        {"unclosed tags only", unclosed, {}},
+        {"unclosed tags, then one closed tag",
+         unclosed + QStringLiteral("<link rel=icon href='/a.png'>"),
+         {unclosed + QStringLiteral("<link rel=icon href='/a.png'>")}},
+        {"a tag ends at its first '>', even inside quotes",
+         QStringLiteral("<link href='/x>y' rel=icon><link rel=icon href='/b'>"),
+         {QStringLiteral("<link rel=icon href='/b'>")}},
+        {"a failed tag hides the \"<link\" inside it",
+         QStringLiteral("<link <link rel=x><link x rel=\"icon\">"),
+         {QStringLiteral("<link x rel=\"icon\">")}},
+        {"at least one character before rel=", QStringLiteral("<linkrel=icon><link rel=icon>"),
+         {QStringLiteral("<link rel=icon>")}},
+        {"one optional quote only", QStringLiteral("<link rel=\"'icon\"><link rel='shortcut icon'>"),
+         {QStringLiteral("<link rel='shortcut icon'>")}},
+        {"case folding as a caseless pattern: Kelvin sign and long s",
+         QStringLiteral(u"<lin\u212A rel=\u017Fhortcut icon>"), {QStringLiteral(u"<lin\u212A rel=\u017Fhortcut icon>")}},
+        {"the value cut by '>'", QStringLiteral("<link rel=ico>n>"), {}},
+        {"nested and adjacent", QStringLiteral("<<link a rel=iconic>><link\nrel=apple-touch-icon>"),
+         {QStringLiteral("<link a rel=iconic>"), QStringLiteral("<link\nrel=apple-touch-icon>")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList found;
+        for (const auto& [start, length] : pellio::find_icon_link_tags(c.page)) {
+            found.append(c.page.mid(start, length));
+        }
+        EXPECT_EQ(found, c.tags);
+    }
+    // The scan counts against the discovery's deadline: an expired one finds nothing more.
+    EXPECT_TRUE(pellio::find_icon_link_tags(QStringLiteral("<link rel=icon>").repeated(1000),
+                                            QDeadlineTimer(0)).size() < 1000);
 }
 
 TEST(IconCandidates, BaseFixedAndDecoding)
@@ -295,6 +340,28 @@ TEST_F(SiteIconTest, EndlessBodiesStopAtTheirCaps)
     ASSERT_TRUE(ref.has_value());
     EXPECT_EQ(content(*ref), "small");
     EXPECT_EQ(paths(srv), (std::vector<std::string>{"/", "/huge.png", "/favicon.ico"}));
+}
+
+TEST_F(SiteIconTest, RedirectsAreFollowedAcrossSchemes)
+{
+    // A site on HTTPS whose page and icon moved to plain HTTP, as many small sites do.
+    TestServer plain;
+    plain.serve("/page", 200, "text/html", std::string("<link rel=icon href='/declared.png'>"));
+    TestServer tls(TestServer::Tls::SelfSigned);
+    tls.redirect("/", plain.url("/page").toStdString(), 301);
+    tls.redirect("/declared.png", plain.url("/moved.png").toStdString());
+    plain.serve("/moved.png", 200, "image/png", PNG_BYTES);
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusted = saved;
+    trusted.addCaCertificates(QSslCertificate::fromData(tls.certificate_pem()));
+    QSslConfiguration::setDefaultConfiguration(trusted);
+
+    const auto ref = assets.fetch_site_icon(tls.url("/"));
+    QSslConfiguration::setDefaultConfiguration(saved);
+    ASSERT_TRUE(ref.has_value());
+    EXPECT_TRUE(ICON_REF.match(*ref).hasMatch()) << ref->toStdString();
+    EXPECT_EQ(content(*ref), PNG_BYTES);
+    EXPECT_EQ(paths(plain), (std::vector<std::string>{"/page", "/moved.png"}));
 }
 
 TEST_F(SiteIconTest, SelfSignedSiteIsRefused)

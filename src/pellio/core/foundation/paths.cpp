@@ -1,6 +1,7 @@
 #include "pellio/core/foundation/paths.h"
 
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/json_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,9 +20,27 @@ QString app_data_dir()
                              : QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Local"));
     const QString dir = base.isEmpty() ? APP_SLUG : QDir(base).filePath(APP_SLUG);
     if (!QDir().mkpath(dir)) {
-        throw std::runtime_error("Cannot create the data folder " + QDir::toNativeSeparators(dir).toStdString());
+        throw std::runtime_error("Cannot create the data folder " +
+                                 QDir::toNativeSeparators(dir).toStdString());
     }
     return dir;
+}
+
+Settings parse_app_settings(const QByteArray& bytes)
+{
+    // The parser would skip a byte-order mark silently; the file format has none.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        return Settings::object();
+    }
+    try {
+        // Nesting beyond the bound makes the file unreadable like any invalid one.
+        Settings parsed = parse_json_bounded(std::string_view(bytes.constData(), bytes.size()));
+        if (parsed.is_object()) {
+            return parsed;
+        }
+    } catch (const std::exception&) {
+    }
+    return Settings::object();
 }
 
 Settings load_app_settings(const QString& data_dir)
@@ -30,17 +49,7 @@ Settings load_app_settings(const QString& data_dir)
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         return Settings::object();
     }
-    const QByteArray bytes = file.readAll();
-    // The parser would skip a byte-order mark silently; the file format has none.
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return Settings::object();
-    }
-    try {
-        Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd());
-        return parsed.is_object() ? parsed : Settings::object();
-    } catch (const std::exception&) {
-        return Settings::object();
-    }
+    return parse_app_settings(file.readAll());
 }
 
 std::string format_settings(const Settings& settings)
@@ -77,7 +86,8 @@ QString resource_path(const QString& rel_name)
 {
     // Installed form: a "resources" folder beside the executable. Otherwise the source tree's.
     if (QCoreApplication::instance() != nullptr) {
-        const QDir packaged(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources")));
+        const QDir packaged(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources")));
         if (packaged.exists()) {
             return packaged.filePath(rel_name);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,10 @@ QString app_data_dir();
 // The settings object from "settings.json", or an empty object when the file is missing,
 // unreadable, not UTF-8, not JSON, not an object, or starts with a byte-order mark.
 Settings load_app_settings(const QString& data_dir);
+
+// The settings object that the bytes of a settings file hold, or an empty object (the reading
+// rules of load_app_settings, without the file).
+Settings parse_app_settings(const QByteArray& bytes);
 
 // Writes the object through "settings.json.tmp" and a rename; never reports a failure.
 void save_app_settings(const QString& data_dir, const Settings& settings);

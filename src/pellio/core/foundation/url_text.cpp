@@ -2,6 +2,8 @@
 
 #include "pellio/core/foundation/errors.h"
 
+#include <string_view>
+
 namespace pellio {
 
 const QRegularExpression VALID_URL_RE(QStringLiteral("^https?://"),
@@ -13,6 +15,30 @@ bool is_scheme_char(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
            c == u'-' || c == u'.';
+}
+
+// "http://" or "https://" at the start, the letters in any ASCII case. (Qt's case-insensitive
+// comparison folds too much: the long s would pass for an "s" that no URL parser takes.)
+bool starts_with_http_scheme(const QString& text)
+{
+    const auto ascii_lower = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    };
+    for (const std::u16string_view prefix :
+         {std::u16string_view(u"http://"), std::u16string_view(u"https://")}) {
+        if (text.size() < qsizetype(prefix.size())) {
+            continue;
+        }
+        bool same = true;
+        for (size_t i = 0; i < prefix.size() && same; ++i) {
+            same = ascii_lower(text.at(qsizetype(i))) == prefix[i];
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -102,7 +128,9 @@ QString ensure_url(const std::optional<QString>& url)
     if (text.isEmpty()) {
         return QString();
     }
-    if (VALID_URL_RE.match(text).hasMatch()) {
+    // Compared by hand: the regular expression never matches text that is not valid UTF-16 (an
+    // unpaired surrogate anywhere), which would put a second scheme in front of a complete URL.
+    if (starts_with_http_scheme(text)) {
         return text;
     }
     return QStringLiteral("https://") + text;

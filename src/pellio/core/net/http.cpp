@@ -1,6 +1,7 @@
 #include "pellio/core/net/http.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,7 +9,11 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+#include <algorithm>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace pellio {
 
@@ -23,6 +28,14 @@ QByteArray HttpResponse::header(const QByteArray& name) const
 }
 
 namespace {
+
+// The cancel flag of the calling thread's HttpCancelScope, if any.
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
+bool cancel_requested()
+{
+    return t_cancel != nullptr && t_cancel->load();
+}
 
 bool is_http_scheme(const QUrl& url)
 {
@@ -41,19 +54,52 @@ void check_requestable(const QUrl& url)
     }
 }
 
+// "30 s", "1.5 s".
+std::string seconds_text(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 4).toStdString() + " s";
+}
+
 bool is_redirect_status(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Why we stopped a reply ourselves.
-enum class Stop { None, Deadline, TooLarge, Truncated, Redirect, BadStatus, WriteFailed };
+enum class Stop { None, Cancelled, Deadline, TooLarge, TooSlow, Truncated, Redirect, BadStatus, WriteFailed, Refused };
 
 struct HopResult {
     Stop stop = Stop::None;
     int status = 0;
     QByteArray location;
     HttpResponse response;
+    std::exception_ptr refusal;  // what on_response threw
+};
+
+// Keeps the amount received at moments of the last window, to tell the average rate over it.
+class RateWindow {
+public:
+    RateWindow(qint64 window_ms) : _window_ms(window_ms) { _clock.start(); }
+
+    // Records the total received now; true when a whole window has passed with fewer than
+    // `min_bytes_per_s` bytes a second on average.
+    bool too_slow(qint64 received, qint64 min_bytes_per_s)
+    {
+        const qint64 now = _clock.elapsed();
+        _samples.push_back({now, received});
+        // The front stays the newest sample that is at least a window old.
+        while (_samples.size() > 1 && _samples[1].first <= now - _window_ms) {
+            _samples.pop_front();
+        }
+        const auto [then, bytes_then] = _samples.front();
+        const qint64 span = now - then;
+        return span >= _window_ms && (received - bytes_then) * 1000 < min_bytes_per_s * span;
+    }
+
+private:
+    qint64 _window_ms;
+    QElapsedTimer _clock;
+    std::deque<std::pair<qint64, qint64>> _samples{{0, 0}};
 };
 
 // One request without following redirects. Waits in a local event loop that takes no user input,
@@ -113,6 +159,19 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
                 halt(Stop::Redirect);
             } else if (result.status < 200 || result.status > 299) {
                 halt(Stop::BadStatus);
+            } else if (options.on_response) {
+                HttpResponse head;
+                head.status = result.status;
+                head.final_url = url;
+                for (const auto& pair : reply->rawHeaderPairs()) {
+                    head.headers.append(pair);
+                }
+                try {
+                    options.on_response(head);
+                } catch (...) {
+                    result.refusal = std::current_exception();
+                    halt(Stop::Refused);
+                }
             }
         }
         return result.stop == Stop::None;
@@ -167,21 +226,59 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
     if (!deadline.isForever()) {
         timer.start(std::max<qint64>(0, deadline.remainingTime()));
     }
+    // The rate is looked at ten times a window (at most once a second); bytes still in Qt's
+    // buffer are counted once read, which a bounded buffer keeps close behind.
+    QTimer rate_timer;
+    std::optional<RateWindow> rate;
+    if (options.min_bytes_per_s > 0 && options.rate_window_ms > 0) {
+        rate.emplace(options.rate_window_ms);
+        QObject::connect(&rate_timer, &QTimer::timeout, &loop, [&]() {
+            drain();
+            if (!done && rate->too_slow(received, options.min_bytes_per_s)) {
+                halt(Stop::TooSlow);
+            }
+        });
+        rate_timer.start(std::clamp(options.rate_window_ms / 10, 10, 1000));
+    }
+
+    // A cancel request comes from another thread; looked at often enough to end the wait quickly.
+    QTimer cancel_timer;
+    if (t_cancel != nullptr) {
+        QObject::connect(&cancel_timer, &QTimer::timeout, &loop, [&]() {
+            if (cancel_requested()) {
+                halt(Stop::Cancelled);
+            }
+        });
+        cancel_timer.start(20);
+        if (cancel_requested()) {
+            halt(Stop::Cancelled);
+        }
+    }
 
     // quit() before exec() would be lost, hence the flag.
     if (!done && !reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     timer.stop();
+    rate_timer.stop();
+    cancel_timer.stop();
     if (result.stop == Stop::None) {
         drain();  // also settles the status of an answer without body
     }
 
     switch (result.stop) {
+        case Stop::Cancelled:
+            throw HttpError("Cancelled");
         case Stop::Deadline:
-            throw HttpError("Timed out");
+            throw HttpError("Timed out", HttpError::Kind::Deadline);
         case Stop::TooLarge:
-            throw HttpError("Response body too large");
+            throw HttpError("Response body too large", HttpError::Kind::TooLarge);
+        case Stop::TooSlow:
+            throw HttpError("Transfer too slow: under " + std::to_string(options.min_bytes_per_s) +
+                                " bytes a second for " + seconds_text(options.rate_window_ms),
+                            HttpError::Kind::TooSlow);
+        case Stop::Refused:
+            std::rethrow_exception(result.refusal);
         case Stop::WriteFailed:
             throw HttpError("Cannot write the download: " + sink->errorString().toStdString());
         case Stop::BadStatus:
@@ -223,8 +320,11 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
     nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     int redirects = 0;
     for (;;) {
+        if (cancel_requested()) {
+            throw HttpError("Cancelled");
+        }
         if (deadline.hasExpired()) {
-            throw HttpError("Timed out");
+            throw HttpError("Timed out", HttpError::Kind::Deadline);
         }
         HopResult hop = one_hop(nam, url, options, sink, chunk_size, deadline);
         if (hop.stop != Stop::Redirect) {
@@ -240,10 +340,6 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
         if (!next.isValid() || !is_http_scheme(next) || next.host().isEmpty()) {
             throw HttpError("Redirect to a non-HTTP URL refused");
         }
-        if (url.scheme().toLower() == QLatin1String("https") &&
-            next.scheme().toLower() != QLatin1String("https")) {
-            throw HttpError("Redirect from HTTPS to HTTP refused");
-        }
         if (options.on_redirect) {
             try {
                 options.on_redirect(url, next);
@@ -258,6 +354,16 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
 }
 
 }  // namespace
+
+HttpCancelScope::HttpCancelScope(const std::atomic<bool>* flag) : _previous(t_cancel)
+{
+    t_cancel = flag;
+}
+
+HttpCancelScope::~HttpCancelScope()
+{
+    t_cancel = _previous;
+}
 
 HttpResponse http_get(const QString& url, const HttpOptions& options)
 {

@@ -4,18 +4,62 @@
 
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
+#include <string_view>
 
 namespace pellio {
 
 namespace {
 
-const QRegularExpression& tag_re()
+// The link tags are found by hand, not by the pattern they follow, because a regular expression
+// engine backtracks over every unclosed "<link" to the end of the page: quadratic in the page.
+
+// A character equal to a lower-case ASCII character without regard to case, as a caseless regular
+// expression compares: the Kelvin sign counts as a "k" and the long s as an "s".
+bool same_caseless(QChar c, char16_t lower)
 {
-    static const QRegularExpression re(
-        QStringLiteral("<link[^>]+rel=[\"']?(?:shortcut icon|icon|apple-touch-icon)[\"']?[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
+    char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z') {
+        u = char16_t(u + (u'a' - u'A'));
+    }
+    return u == lower || (lower == u'k' && u == 0x212A) || (lower == u's' && u == 0x017F);
+}
+
+// `word` (lower case) at `at`, ending at or before `end`.
+bool word_at(const QString& text, qsizetype at, qsizetype end, std::u16string_view word)
+{
+    if (end - at < qsizetype(word.size())) {
+        return false;
+    }
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (!same_caseless(text.at(at + qsizetype(i)), word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether text[from, end) holds "rel=", an optional quote and one of the icon rel values.
+bool has_icon_rel(const QString& text, qsizetype from, qsizetype end)
+{
+    for (qsizetype p = from; p + 4 <= end; ++p) {
+        if (!word_at(text, p, end, u"rel=")) {
+            continue;
+        }
+        qsizetype value = p + 4;
+        if (value < end && (text.at(value) == u'"' || text.at(value) == u'\'')) {
+            ++value;  // no value starts with a quote, so the quote is the optional one
+        }
+        for (const std::u16string_view rel :
+             {std::u16string_view(u"shortcut icon"), std::u16string_view(u"icon"),
+              std::u16string_view(u"apple-touch-icon")}) {
+            if (word_at(text, value, end, rel)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 const QRegularExpression& href_re()
@@ -106,7 +150,8 @@ QString resolve_icon_href(const QString& href, const QString& base)
     if (rest.startsWith(QLatin1Char('?')) || rest.startsWith(QLatin1Char('#'))) {
         return base + rest;
     }
-    qsizetype cut = rest.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    static const QRegularExpression query_or_fragment(QStringLiteral("[?#]"));
+    qsizetype cut = rest.indexOf(query_or_fragment);
     if (cut < 0) {
         cut = rest.size();
     }
@@ -117,16 +162,52 @@ QString resolve_icon_href(const QString& href, const QString& base)
     return base + remove_dot_segments(path) + rest.mid(cut);
 }
 
-void add_declared_icons(QStringList& candidates, const QString& page_text, const QString& base)
+QList<std::pair<qsizetype, qsizetype>> find_icon_link_tags(const QString& text,
+                                                           const QDeadlineTimer& deadline)
 {
-    auto tags = tag_re().globalMatch(page_text);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch href = href_re().match(tags.next().captured(0));
+    // A tag runs from "<link" to the first ">" after it. When one holds no icon rel, no "<link"
+    // inside it can either (it would end at the same ">" and see less), so the search goes on
+    // after its ">": every character is looked at a bounded number of times.
+    QList<std::pair<qsizetype, qsizetype>> tags;
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (int round = 1; from < n; ++round) {
+        const qsizetype start = text.indexOf(u'<', from);
+        if (start < 0) {
+            break;
+        }
+        if (!word_at(text, start, n, u"<link")) {
+            from = start + 1;
+            continue;
+        }
+        const qsizetype close = text.indexOf(u'>', start + 5);
+        if (close < 0) {
+            break;  // nothing after here is closed, so nothing after here matches
+        }
+        // At least one character between "<link" and "rel=".
+        if (has_icon_rel(text, start + 6, close)) {
+            tags.append({start, close + 1 - start});
+        }
+        from = close + 1;
+        if (round % 256 == 0 && deadline.hasExpired()) {
+            break;
+        }
+    }
+    return tags;
+}
+
+void add_declared_icons(QStringList& candidates, const QString& page_text, const QString& base,
+                        const QDeadlineTimer& deadline)
+{
+    QSet<QString> known(candidates.cbegin(), candidates.cend());
+    for (const auto& [start, length] : find_icon_link_tags(page_text, deadline)) {
+        const QRegularExpressionMatch href = href_re().match(page_text.mid(start, length));
         if (!href.hasMatch()) {
             continue;
         }
         const QString url = resolve_icon_href(href.captured(1), base);
-        if (!candidates.contains(url)) {
+        if (!known.contains(url)) {
+            known.insert(url);
             candidates.prepend(url);
         }
     }

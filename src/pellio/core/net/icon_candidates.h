@@ -4,8 +4,11 @@
 // name the file that one of them gives. No network, no files.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace pellio {
 
@@ -20,9 +23,17 @@ QStringList fixed_icon_candidates(const QString& base);
 // Kept as written (no trimming, no re-encoding), so that it compares equal to a fixed candidate.
 QString resolve_icon_href(const QString& href, const QString& base);
 
+// The link tags that declare an icon, left to right without overlap, as (start, length) in
+// `page_text`: from "<link" (any case) to the next ">", holding "rel=", an optional quote and
+// "shortcut icon", "icon" or "apple-touch-icon" (any case; only the start of the value counts).
+// Linear in the page; stops early, with the tags found so far, once `deadline` has passed.
+QList<std::pair<qsizetype, qsizetype>> find_icon_link_tags(
+    const QString& page_text, const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
 // Puts the icons declared by the page's link tags in front of `candidates`, the last tag
 // first; an address already in the list is left where it is.
-void add_declared_icons(QStringList& candidates, const QString& page_text, const QString& base);
+void add_declared_icons(QStringList& candidates, const QString& page_text, const QString& base,
+                        const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 // The declared icons (last tag first) followed by the fixed ones.
 QStringList collect_icon_candidates(const QString& page_text, const QString& base);

@@ -1,17 +1,19 @@
 #include "pellio/core/storage/db.h"
 
 #include "pellio/core/foundation/errors.h"
-#include "pellio/core/notes/note_colors.h"
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/foundation/url_text.h"
+#include "pellio/core/notes/note_colors.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace pellio {
 
@@ -176,6 +178,99 @@ std::pair<QString, QString> validated_link(const std::optional<QString>& title,
     return {clean_title, clean_url};
 }
 
+// The columns each table must have for the statements of this unit; an older file may lack the
+// note positions, which opening adds.
+struct TableLayout {
+    const char* table;
+    std::vector<std::string> columns;
+};
+
+const TableLayout LAYOUTS[] = {
+    {"categories", {"id", "name", "created_at"}},
+    {"links", {"id", "title", "url", "category_id", "image_path", "created_at"}},
+    {"notes", {"id", "content", "color", "pinned", "created_at", "updated_at"}},
+};
+const std::vector<std::string> ADDED_NOTE_COLUMNS = {"pos_x", "pos_y"};
+
+std::string lower_ascii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string quoted_list(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const auto& name : names) {
+        out += (out.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    return out;
+}
+
+// Reads, never writes: a file whose tables exist with another layout (an older or a foreign
+// program's) is refused before anything may change it, naming what it lacks. A table that does
+// not exist yet is fine; preparing the schema creates it.
+void check_existing_layout(SQLite::Database& db)
+{
+    std::vector<std::string> problems;
+    for (const auto& layout : LAYOUTS) {
+        // Table names compare without regard to case in SQL, so "LINKS" is the same table.
+        SQLite::Statement kind(db,
+                               "SELECT type FROM sqlite_master WHERE lower(name) = ? AND type != 'index';");
+        kind.bind(1, layout.table);
+        if (!kind.executeStep()) {
+            continue;
+        }
+        const std::string type = kind.getColumn(0).getString();
+        if (type != "table") {
+            problems.push_back(std::string("\"") + layout.table + "\" is a " + type + ", not a table");
+            continue;
+        }
+        std::vector<std::string> present;
+        std::vector<std::string> unfillable;
+        SQLite::Statement info(db, std::string("PRAGMA table_info(") + layout.table + ");");
+        while (info.executeStep()) {
+            const std::string name = lower_ascii(info.getColumn("name").getString());
+            present.push_back(name);
+            const bool ours =
+                std::find(layout.columns.begin(), layout.columns.end(), name) != layout.columns.end() ||
+                (std::string(layout.table) == "notes" &&
+                 std::find(ADDED_NOTE_COLUMNS.begin(), ADDED_NOTE_COLUMNS.end(), name) !=
+                     ADDED_NOTE_COLUMNS.end());
+            // A column of its own that must be given a value makes every insert of ours fail.
+            if (!ours && info.getColumn("notnull").getInt() != 0 && info.getColumn("dflt_value").isNull() &&
+                info.getColumn("pk").getInt() == 0) {
+                unfillable.push_back(name);
+            }
+        }
+        std::vector<std::string> missing;
+        for (const auto& column : layout.columns) {
+            if (std::find(present.begin(), present.end(), column) == present.end()) {
+                missing.push_back(column);
+            }
+        }
+        if (!missing.empty()) {
+            problems.push_back(std::string("table \"") + layout.table + "\" has no column " +
+                               quoted_list(missing));
+        }
+        if (!unfillable.empty()) {
+            problems.push_back(std::string("table \"") + layout.table +
+                               "\" has required columns of another program: " + quoted_list(unfillable));
+        }
+    }
+    if (!problems.empty()) {
+        std::string text = "the file has another layout: ";
+        for (size_t i = 0; i < problems.size(); ++i) {
+            text += (i == 0 ? "" : "; ") + problems[i];
+        }
+        throw DatabaseLayoutError(text);
+    }
+}
+
 }  // namespace
 
 Database::Database(const QString& path) : db_path(path)
@@ -196,6 +291,8 @@ Database::Database(const QString& path) : db_path(path)
             }
         }
     }
+
+    check_existing_layout(*conn);
 
     // WAL with full sync: every commit is durable, at a fraction of the rollback journal's cost.
     {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace SQLite {
@@ -12,6 +13,13 @@ class Database;
 }
 
 namespace pellio {
+
+// A database file whose existing tables lack what this program needs (an older or a foreign
+// layout). Raised on opening, before anything is written to the file.
+class DatabaseLayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The one connection to the link and note database. Every write is committed before it returns.
 // Validation fails with InvalidValueError, constraints with IntegrityError; other SQLite errors

@@ -1,8 +1,9 @@
 #include "pellio/core/update/updater.h"
 
 #include "pellio/core/foundation/errors.h"
-#include "pellio/core/net/http.h"
+#include "pellio/core/foundation/json_reader.h"
 #include "pellio/core/foundation/url_text.h"
+#include "pellio/core/net/http.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ namespace pellio {
 
 // Unicode digits count too, as a server may send them; each is read by its digit value.
 const QRegularExpression VERSION_RE(QStringLiteral("(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"),
-                                     QRegularExpression::UseUnicodePropertiesOption);
+                                    QRegularExpression::UseUnicodePropertiesOption);
 
 namespace {
 
@@ -25,6 +26,9 @@ const QByteArray USER_AGENT = QByteArrayLiteral("VORNA-Pellio-Updater");
 const QString UPDATES_FOLDER = QStringLiteral("vorna_pellio_updates");
 constexpr qint64 MAX_CHECK_ANSWER_BYTES = 1048576;
 constexpr qint64 DOWNLOAD_CHUNK_BYTES = 262144;
+// An announced size may be off a little (a re-signed installer); the bound allows a tenth more, at
+// least this much.
+constexpr qint64 MIN_SIZE_MARGIN_BYTES = 1048576;
 
 // A digit run as a number; one too long for 64 bits saturates, so it still compares as huge.
 quint64 digits_value(const QString& run)
@@ -44,21 +48,21 @@ quint64 digits_value(const QString& run)
 bool is_empty_value(const nlohmann::ordered_json& v)
 {
     switch (v.type()) {
-    case nlohmann::json::value_t::null:
-        return true;
-    case nlohmann::json::value_t::boolean:
-        return !v.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-        return v.get<double>() == 0.0;
-    case nlohmann::json::value_t::string:
-        return v.get_ref<const std::string&>().empty();  // json::empty() is false for every string
-    case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object:
-        return v.empty();
-    default:
-        return true;
+        case nlohmann::json::value_t::null:
+            return true;
+        case nlohmann::json::value_t::boolean:
+            return !v.get<bool>();
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            return v.get<double>() == 0.0;
+        case nlohmann::json::value_t::string:
+            return v.get_ref<const std::string&>().empty();  // json::empty() is false for every string
+        case nlohmann::json::value_t::array:
+        case nlohmann::json::value_t::object:
+            return v.empty();
+        default:
+            return true;
     }
 }
 
@@ -153,6 +157,59 @@ HttpResponse fetch(const QString& url, HttpOptions options, int timeout_s, const
     }
 }
 
+// A body sent as it is, so its Content-Length counts its bytes.
+bool is_identity(const QByteArray& content_encoding)
+{
+    const QByteArray encoding = content_encoding.trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
+std::string seconds_text(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 4).toStdString() + " s";
+}
+
+// Percent-decoding of a header's file name as UTF-8. An escape that is not "%" and two hex digits
+// stays as written ("100%.exe" keeps its dot).
+QString percent_decoded(const QString& text)
+{
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const int high = in[i] == '%' && i + 2 < in.size() ? hex(in[i + 1]) : -1;
+        const int low = high >= 0 ? hex(in[i + 2]) : -1;
+        if (low >= 0) {
+            out.append(char(high * 16 + low));
+            i += 2;
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+// A name that names no installer: nothing, dots alone, or no letter or digit after its last dot.
+bool is_unusable_file_name(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) {
+        return name.isEmpty();
+    }
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        if (name.at(i).isLetterOrNumber()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString clean_name_part(QString text)
 {
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9._-]+"));
@@ -185,9 +242,13 @@ std::pair<std::optional<nlohmann::ordered_json>, QString> _json_or_text(const QB
     QString text = decoder.decode(body);
     text.remove(QChar(u'\0'));
     text = text.trimmed();
-    auto parsed = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
-        return {std::move(parsed), text};
+    // An answer nested beyond the bound is no object: its text then stands as the version.
+    try {
+        auto parsed = parse_json_bounded(text.toStdString());
+        if (parsed.is_object()) {
+            return {std::move(parsed), text};
+        }
+    } catch (const std::exception&) {
     }
     return {std::nullopt, text};
 }
@@ -242,24 +303,38 @@ void _require_https(const QString& url, const char* message)
     }
 }
 
-std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(const QString& url, int timeout_s)
+std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(const QString& url,
+                                                                                 int timeout_s,
+                                                                                 int deadline_ms)
 {
     // One byte past the limit is kept, so an answer over it is told apart from one exactly at it.
     HttpOptions options;
     options.max_body_bytes = MAX_CHECK_ANSWER_BYTES + 1;
     options.truncate_at_cap = true;
-    const HttpResponse response = fetch(url, options, timeout_s, "Update check URL must be https");
+    // Each wait is bounded by the time-out; a server that trickles would keep the whole going.
+    options.deadline_ms = std::max(0, deadline_ms);
+    HttpResponse response;
+    try {
+        response = fetch(url, options, timeout_s, "Update check URL must be https");
+    } catch (const HttpError& e) {
+        if (e.kind() == HttpError::Kind::Deadline) {
+            throw HttpError(
+                "The update check took longer than " + seconds_text(deadline_ms) + " and was stopped",
+                HttpError::Kind::Deadline);
+        }
+        throw;
+    }
     if (response.body.size() > MAX_CHECK_ANSWER_BYTES) {
         throw InvalidValueError("Update API response is larger than 1 MiB");
     }
     return _json_or_text(response.body);
 }
 
-UpdateInfo check_for_updates(const QString& check_url)
+UpdateInfo check_for_updates(const QString& check_url, const UpdateLimits& limits)
 {
     const QString url = normalize_http_url(check_url);
     _require_https(url, "Update check URL must be https");
-    const auto [object, text] = _http_get_json_or_text(url, 8);
+    const auto [object, text] = _http_get_json_or_text(url, 8, limits.check_deadline_ms);
     return _update_info_from_answer(object, text);
 }
 
@@ -273,7 +348,7 @@ QString _installer_file_name(const QByteArray& content_type, const QByteArray& c
     const QString disposition = QString::fromLatin1(content_disposition);
     QString file_name;
     if (const auto m = encoded.match(disposition); m.hasMatch()) {
-        file_name = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+        file_name = percent_decoded(m.captured(1));
     }
     if (file_name.isEmpty()) {
         if (const auto m = plain.match(disposition); m.hasMatch()) {
@@ -304,6 +379,10 @@ QString _installer_file_name(const QByteArray& content_type, const QByteArray& c
     if (!name.toLower().endsWith(ext.toLower())) {
         name += ext;
     }
+    // ".", ".." or "u." would name the update folder itself or a file without an extension.
+    if (is_unusable_file_name(name)) {
+        return _installer_file_name(content_type, QByteArray());
+    }
     return name;
 }
 
@@ -311,46 +390,101 @@ QString _updates_dir()
 {
     QString dir = QDir(QDir::tempPath()).filePath(UPDATES_FOLDER);
     if (!QDir().mkpath(dir)) {
-        throw std::runtime_error(QString("Cannot create the folder " + QDir::toNativeSeparators(dir)).toStdString());
+        throw std::runtime_error(
+            QString("Cannot create the folder " + QDir::toNativeSeparators(dir)).toStdString());
     }
     return dir;
 }
 
-QString download_update(const QString& download_url, int timeout_s)
+qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLimits& limits)
+{
+    if (!announced_size || *announced_size < 0) {
+        return limits.unannounced_max_bytes;
+    }
+    const qint64 margin = std::max<qint64>(MIN_SIZE_MARGIN_BYTES, *announced_size / 10);
+    return *announced_size > std::numeric_limits<qint64>::max() - margin ? std::numeric_limits<qint64>::max()
+                                                                         : *announced_size + margin;
+}
+
+QString download_update(const QString& download_url, int timeout_s, std::optional<qint64> announced_size,
+                        const UpdateLimits& limits)
 {
     const QString url = normalize_http_url(download_url);
     _require_https(url, "Download URL must be https");
     const QDir dir(_updates_dir());
 
+    const qint64 bound = _download_size_bound(announced_size, limits);
+    const bool announced = announced_size && *announced_size >= 0;
+    const auto too_large = [&]() {
+        return HttpError(
+            announced ? "Download stopped: the installer is larger than the " +
+                            std::to_string(*announced_size) + " bytes the update server announced"
+                      : "Download stopped: the installer is larger than " + std::to_string(bound) + " bytes",
+            HttpError::Kind::TooLarge);
+    };
+
     // The name comes from the answer's headers, so the body goes to a temporary file first; the
     // installer's own name only ever holds a complete transfer. A broken one takes its file along.
     QTemporaryFile part(dir.filePath(QStringLiteral("download-XXXXXX.part")));
     if (!part.open()) {
-        throw std::runtime_error(("Cannot write to " + QDir::toNativeSeparators(dir.path()) + ": " +
-                                  part.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QString("Cannot write to " + QDir::toNativeSeparators(dir.path()) + ": " + part.errorString())
+                .toStdString());
     }
-    const HttpResponse response = fetch(url, HttpOptions(), timeout_s, "Download URL must be https", &part);
+    HttpOptions options;
+    options.max_body_bytes = bound;
+    options.min_bytes_per_s = limits.min_bytes_per_s;
+    options.rate_window_ms = limits.rate_window_ms;
+    // Everything that the headers already decide is settled before a byte of the body is read.
+    QString target;
+    options.on_response = [&](const HttpResponse& head) {
+        bool has_length = false;
+        const qint64 length = head.header("Content-Length").trimmed().toLongLong(&has_length);
+        if (has_length && is_identity(head.header("Content-Encoding")) && length > bound) {
+            throw too_large();
+        }
+        target = dir.filePath(
+            _installer_file_name(head.header("Content-Type"), head.header("Content-Disposition")));
+        if (QFileInfo(target).isDir()) {
+            throw std::runtime_error(
+                QString("Cannot replace " + QDir::toNativeSeparators(target)).toStdString());
+        }
+    };
+    HttpResponse response;
+    try {
+        response = fetch(url, options, timeout_s, "Download URL must be https", &part);
+    } catch (const HttpError& e) {
+        if (e.kind() == HttpError::Kind::TooLarge) {
+            throw too_large();
+        }
+        if (e.kind() == HttpError::Kind::TooSlow) {
+            throw HttpError("Download stopped: less than " + std::to_string(limits.min_bytes_per_s) +
+                                " bytes a second arrived over " + seconds_text(limits.rate_window_ms),
+                            HttpError::Kind::TooSlow);
+        }
+        throw;
+    }
     if (!part.flush() || part.error() != QFileDevice::NoError) {
         throw std::runtime_error(QString("Cannot write the installer: " + part.errorString()).toStdString());
     }
     // A body cut short on a connection without framing errors can still end "cleanly".
     bool has_length = false;
     const qint64 length = response.header("Content-Length").trimmed().toLongLong(&has_length);
-    const QByteArray encoding = response.header("Content-Encoding").trimmed().toLower();
-    if (has_length && (encoding.isEmpty() || encoding == "identity") && part.size() != length) {
+    if (has_length && is_identity(response.header("Content-Encoding")) && part.size() != length) {
         throw HttpError("Download incomplete: received " + std::to_string(part.size()) + " of " +
                         std::to_string(length) + " bytes");
     }
 
-    const QString target = dir.filePath(
-        _installer_file_name(response.header("Content-Type"), response.header("Content-Disposition")));
+    if (target.isEmpty()) {
+        target = dir.filePath(
+            _installer_file_name(response.header("Content-Type"), response.header("Content-Disposition")));
+    }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         throw std::runtime_error(QString("Cannot replace " + QDir::toNativeSeparators(target)).toStdString());
     }
     if (!part.rename(target)) {
-        throw std::runtime_error(QString("Cannot save the installer as " + QDir::toNativeSeparators(target) + ": " +
-                                  part.errorString())
+        throw std::runtime_error(QString("Cannot save the installer as " + QDir::toNativeSeparators(target) +
+                                         ": " + part.errorString())
                                      .toStdString());
     }
     part.setAutoRemove(false);

@@ -14,10 +14,22 @@ namespace pellio {
 
 // The result of an update check.
 struct UpdateInfo {
-    QString latest_version;             // never empty, surrounding white space removed
+    QString latest_version;  // never empty, surrounding white space removed
     QString download_url;
-    std::optional<QString> sha256;      // 64 lower-case hex digits, only when the server gave a good one
-    std::optional<qint64> size_bytes;   // as the server gave it; informational
+    std::optional<QString> sha256;     // 64 lower-case hex digits, only when the server gave a good one
+    std::optional<qint64> size_bytes;  // as the server gave it; informational
+};
+
+// Bounds on what an update exchange may cost, whatever the server does. The defaults are the
+// program's; tests shrink them.
+struct UpdateLimits {
+    int check_deadline_ms = 32000;  // the whole check, redirects included: four of its 8 s waits
+    // A download whose size the check gave may pass it by a margin (see _download_size_bound);
+    // without a size this is the cap.
+    qint64 unannounced_max_bytes = qint64(1) << 30;
+    // The slowest download tolerated: on average fewer bytes a second than this over a whole window.
+    qint64 min_bytes_per_s = 1024;
+    int rate_window_ms = 60000;
 };
 
 // (major, minor, patch); compared element by element.
@@ -44,12 +56,12 @@ bool _is_sha256_hex(const QString& text);
 void _require_https(const QString& url, const char* message);
 
 // GET with the updater's User-Agent; the answer is read up to 1 MiB, a larger one is an
-// InvalidValueError. Redirect hops obey the same HTTPS rule as the check URL. Network errors pass
-// through as HttpError.
-std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(const QString& url,
-                                                                                 int timeout_s = 8);
+// InvalidValueError. Redirect hops obey the same HTTPS rule as the check URL. The whole exchange
+// ends after `deadline_ms` (0: no bound). Network errors pass through as HttpError.
+std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(
+    const QString& url, int timeout_s = 8, int deadline_ms = UpdateLimits().check_deadline_ms);
 
-UpdateInfo check_for_updates(const QString& check_url = UPDATE_CHECK_URL);
+UpdateInfo check_for_updates(const QString& check_url = UPDATE_CHECK_URL, const UpdateLimits& limits = {});
 
 // The installer's file name chosen from the response headers: letters, digits, ".", "_" and "-"
 // only, never a folder part, always ending in its extension.
@@ -58,9 +70,16 @@ QString _installer_file_name(const QByteArray& content_type, const QByteArray& c
 // The folder that holds the downloaded installer and the script; created when missing.
 QString _updates_dir();
 
-// Streams the installer into the update folder and returns its full path. A transfer that breaks
-// off throws; the partial file stays but is never handed back.
-QString download_update(const QString& download_url = UPDATE_DOWNLOAD_URL, int timeout_s = 30);
+// The most bytes a download may bring: the size the check announced with a margin (a tenth, at
+// least 1 MiB), or the fixed cap when it announced none.
+qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLimits& limits = {});
+
+// Streams the installer into the update folder and returns its full path. The name is chosen from
+// the answer's headers before its body is read. A transfer that breaks off, passes the size bound
+// (`announced_size` is the check's size_bytes) or falls under the rate floor throws and takes its
+// partial file along.
+QString download_update(const QString& download_url = UPDATE_DOWNLOAD_URL, int timeout_s = 30,
+                        std::optional<qint64> announced_size = std::nullopt, const UpdateLimits& limits = {});
 
 QString _sha256_file(const QString& path);
 void verify_installer_sha256(const QString& installer_path, const std::optional<QString>& expected_sha256);

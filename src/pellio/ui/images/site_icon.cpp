@@ -1,10 +1,10 @@
 // Site icon discovery: the declared icons of a page, then the usual addresses; the first
 // non-empty answer is stored as the link's picture.
-#include "pellio/ui/images/assets.h"
-#include "pellio/core/net/http.h"
-#include "pellio/core/net/icon_candidates.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/url_text.h"
+#include "pellio/core/net/http.h"
+#include "pellio/core/net/icon_candidates.h"
+#include "pellio/ui/images/assets.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -48,7 +48,8 @@ std::optional<QString> AssetManager::_fetch_site_icon(const std::optional<QStrin
     // Without the page the fixed addresses are still worth trying.
     ignore_failure([&] {
         const HttpResponse page = http_get(url, options(limits.page_bytes, true));
-        add_declared_icons(candidates, decode_page_text(page.body), base);
+        // The scan of the page counts against the same bound as the requests.
+        add_declared_icons(candidates, decode_page_text(page.body), base, deadline);
     });
 
     for (const QString& candidate : candidates) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 namespace pellio {
 
@@ -37,11 +38,27 @@ QImage shrink_to_fit(const QImage& image, int w, int h)
     if (rgba.width() <= w && rgba.height() <= h) {
         return rgba;
     }
-    // Keep the aspect ratio and never round a side down to nothing.
-    const double scale = std::min(static_cast<double>(w) / rgba.width(), static_cast<double>(h) / rgba.height());
-    const int nw = std::max(1, static_cast<int>(rgba.width() * scale));
-    const int nh = std::max(1, static_cast<int>(rgba.height() * scale));
-    return rgba.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return rgba.scaled(fitted_size(rgba.size(), w, h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QSize fitted_size(QSize source, int w, int h)
+{
+    if (source.width() <= 0 || source.height() <= 0 || (source.width() <= w && source.height() <= h)) {
+        return source;
+    }
+    // The box's side that binds stays whole; the other is whichever whole number next to the exact
+    // value keeps the aspect ratio best, and at least 1. Truncating instead loses a pixel whenever
+    // the exact value lands a hair under an integer (71 x 71 into 56 would give 55).
+    const double aspect = static_cast<double>(source.width()) / source.height();
+    const auto nearest = [](double exact, auto error) {
+        const double lo = std::floor(exact);
+        const double hi = std::ceil(exact);
+        return static_cast<int>(std::max(1.0, error(hi) < error(lo) ? hi : lo));
+    };
+    if (static_cast<double>(w) / h >= aspect) {
+        return {nearest(h * aspect, [&](double n) { return std::abs(aspect - n / h); }), h};
+    }
+    return {w, nearest(w / aspect, [&](double n) { return n == 0 ? 0.0 : std::abs(aspect - w / n); })};
 }
 
 QPixmap display_pixmap(const QImage& image, QSize display, qreal device_pixel_ratio)

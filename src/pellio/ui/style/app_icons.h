@@ -14,6 +14,10 @@ namespace pellio {
 // Shrinks a picture to fit within w x h keeping its aspect ratio; a smaller one is not enlarged.
 QImage shrink_to_fit(const QImage& image, int w, int h);
 
+// The size that shrink_to_fit gives a picture of `source` size: the box's binding side whole, the
+// other side rounded to keep the aspect ratio best; a picture that fits keeps its size.
+QSize fitted_size(QSize source, int w, int h);
+
 // A picture drawn at exactly `display` logical pixels (stretched to it), at the device pixel ratio.
 QPixmap display_pixmap(const QImage& image, QSize display, qreal device_pixel_ratio);
 
