@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 52> TRANSLATIONS = {{
+const std::array<Translation, 54> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -49,6 +49,8 @@ const std::array<Translation, 52> TRANSLATIONS = {{
     {"downloading", "Downloading...", "جاري التنزيل..."},
     {"download_failed", "Download failed", "فشل التنزيل"},
     {"installing", "Launching installer...", "جاري تشغيل المثبّت..."},
+    {"open_note", "Open note", "فتح الملاحظة"},
+    {"delete_note", "Delete note", "حذف الملاحظة"},
     {"library", "Library", "المكتبة"},
     {"import_bookmarks", "Import bookmarks…", "استيراد الإشارات المرجعية…"},
     {"export_bookmarks", "Export bookmarks…", "تصدير الإشارات المرجعية…"},

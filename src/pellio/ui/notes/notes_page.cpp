@@ -1,17 +1,324 @@
 #include "pellio/ui/notes/notes_page.h"
 
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/seam.h"
+#include "pellio/core/links/text_fold.h"
+#include "pellio/core/notes/note_colors.h"
+#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/dialogs/note_editor.h"
+#include "pellio/ui/notes/note_board.h"
+#include "pellio/ui/notes/note_card.h"
+#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/styled_button.h"
+#include "pellio/ui/style/text_style.h"
+#include "pellio/ui/style/theme.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace pellio {
+
+namespace {
+
+// The cork's colour follows the appearance mode the page is built in; a missing mode is dark.
+QColor board_colour()
+{
+    QString mode = appearance_mode();
+    if (mode.isEmpty()) {
+        mode = QStringLiteral("Dark");
+    }
+    return QColor::fromString(mode.toLower().startsWith(QLatin1StringView("dark"))
+                                  ? QLatin1StringView("#9A6B3A")
+                                  : QLatin1StringView("#E7D2B8"));
+}
+
+}  // namespace
 
 NotesPage::NotesPage(QWidget* parent, Database* db) : QFrame(parent), db(db)
 {
     setObjectName(QStringLiteral("notes_page"));
+    setFrameShape(QFrame::NoFrame);
+
+    auto* page_layout = new QVBoxLayout(this);
+    page_layout->setContentsMargins(18, 18, 18, 18);
+    page_layout->setSpacing(0);
+    _build_header(page_layout);
+
+    container =
+        new RoundedFrame(this, THEME.color(ColorRole::panel), 18, THEME.color(ColorRole::card_border), 1);
+    container->setObjectName(QStringLiteral("container"));
+    page_layout->addWidget(container, 1);
+    auto* inner = new QVBoxLayout(container);
+    inner->setContentsMargins(10, 10, 10, 10);
+    board = new NoteBoard(container, board_colour());
+    inner->addWidget(board);
+}
+
+NotesPage::~NotesPage() = default;
+
+void NotesPage::_build_header(QVBoxLayout* page_layout)
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 10);
+    row->setSpacing(0);
+
+    auto* title_row = new QWidget(header);
+    title_row->setObjectName(QStringLiteral("title_row"));
+    auto* title_layout = new QHBoxLayout(title_row);
+    title_layout->setContentsMargins(0, 0, 0, 0);
+    title_layout->setSpacing(0);
+    _page_logo = get_app_logo_image(QSize(26, 26));
+    if (_page_logo) {
+        auto* logo = new QLabel(title_row);
+        logo->setObjectName(QStringLiteral("page_logo"));
+        logo->setPixmap(*_page_logo);
+        logo->setFixedSize(26, 26);
+        title_layout->addWidget(logo);
+        title_layout->addSpacing(CONTROL_GAP);
+    }
+    header_label = new QLabel(t(QStringLiteral("sticky_notes")), title_row);
+    header_label->setObjectName(QStringLiteral("header_label"));
+    header_label->setFont(ui_font(22, true));
+    set_text_color(header_label, THEME.color(ColorRole::text));
+    title_layout->addWidget(header_label);
+    title_layout->addStretch(1);
+
+    const QString placeholder = t(QStringLiteral("search_notes_placeholder"));
+    search_entry = styled_entry(header, placeholder, placeholder);
+    search_entry->setObjectName(QStringLiteral("search_entry"));
+    search_entry->setFixedWidth(320);
+    // Every keystroke and deletion redraws at once.
+    connect(search_entry, &QLineEdit::textChanged, this, [this] {
+        try {
+            render();
+        } catch (const std::exception&) {
+            // The board stays cleared; the next render tries again.
+        }
+    });
+
+    btn_new_note = new NeonButton(header, t(QStringLiteral("new_note")));
+    btn_new_note->setObjectName(QStringLiteral("btn_new_note"));
+    btn_new_note->setFixedSize(ACTION_BUTTON_WIDTH, CONTROL_HEIGHT);
+    btn_new_note->setCursor(Qt::PointingHandCursor);
+    connect(btn_new_note, &QAbstractButton::clicked, this, [this] { add_note(); });
+
+    color_opt = styled_option_menu(header);
+    color_opt->setObjectName(QStringLiteral("color_opt"));
+    for (const NoteColor& colour : NOTE_COLORS) {
+        color_opt->addItem(QString::fromLatin1(colour.name));
+    }
+    color_opt->setCurrentIndex(0);
+    color_opt->setFixedWidth(140);
+    color_opt->setCursor(Qt::PointingHandCursor);
+    color_opt->setAccessibleName(QStringLiteral("Note colour"));
+
+    // The title gives way in a narrow window; the controls keep their sizes.
+    title_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_row->setMinimumWidth(26);
+    row->addWidget(title_row, 1);
+    row->addSpacing(12);
+    row->addWidget(search_entry);
+    row->addStretch(0);
+    row->addSpacing(CONTROL_GAP);
+    row->addWidget(btn_new_note);
+    row->addSpacing(CONTROL_GAP);
+    row->addWidget(color_opt);
+    page_layout->addWidget(header);
+
+    setTabOrder(search_entry, btn_new_note);
+    setTabOrder(btn_new_note, color_opt);
+}
+
+QString NotesPage::search_var() const
+{
+    return search_entry->text();
+}
+
+QString NotesPage::new_color_var() const
+{
+    return color_opt->currentText();
+}
+
+void NotesPage::_render_later(int delay_ms)
+{
+    QTimer::singleShot(delay_ms, this, [this] {
+        try {
+            render();
+        } catch (const std::exception&) {
+            // Nobody to tell from the event loop; the board keeps what it shows.
+        }
+    });
+}
+
+void NotesPage::_defer_render()
+{
+    _render_defer_tries = std::min(_render_defer_tries + 1, DEFER_LIMIT);
+    _render_later(DEFER_MS);
 }
 
 void NotesPage::render()
 {
-    ++render_count;
+    const QString token = _render_token.renew();
+
+    // A hidden page keeps its cards and looks again later, for as long as it stays hidden.
+    if (!isVisible()) {
+        _defer_render();
+        return;
+    }
+
+    board->clear();
+    std::vector<NoteRow> rows = db->list_notes();
+
+    try {
+        const QString needle = lower_full(search_var().trimmed());
+        if (!needle.isEmpty()) {
+            std::erase_if(
+                rows, [&needle](const NoteRow& row) { return !lower_full(row.content).contains(needle); });
+        }
+    } catch (const std::exception&) {
+        // Every note stays.
+    }
+
+    if (rows.empty()) {
+        board->show_message(LANG == "en" ? QStringLiteral("No notes yet. Click '+ New Note' to create one.")
+                                         : QStringLiteral("لا توجد ملاحظات بعد. انقر + لإضافة ملاحظة"),
+                            QColor(0xF3, 0xE6, 0xD8));
+        return;
+    }
+
+    // The board's real size needs the layouts settled, for instance right after the page is shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int bw = std::max(1, board->width());
+    const int bh = std::max(1, board->height());
+    if ((bw < MIN_BOARD || bh < MIN_BOARD) && _render_defer_tries < DEFER_LIMIT) {
+        _defer_render();
+        return;
+    }
+    _render_defer_tries = 0;
+
+    _card_style = NoteCardStyle::from_theme(devicePixelRatioF());
+    _render_notes_async(std::make_shared<const std::vector<NoteRow>>(std::move(rows)), token);
 }
 
-void NotesPage::apply_language() {}
+void NotesPage::_render_notes_async(Rows rows, const QString& token, int start, int chunk)
+{
+    if (!rows) {
+        return;
+    }
+    const int count = static_cast<int>(rows->size());
+    const auto draw = [&](int from, int to) {
+        if (!_card_style) {
+            _card_style = NoteCardStyle::from_theme(devicePixelRatioF());
+        }
+        // Placement and every later drag of these cards keep the size measured now.
+        const QSize bounds(std::max(1, board->width()), std::max(1, board->height()));
+        for (int i = from; i < to; ++i) {
+            const NoteRow& row = (*rows)[static_cast<std::size_t>(i)];
+            NoteCard* card = _make_card(row, bounds);
+            card->move(NoteCard::clamped(QPoint(row.pos_x, row.pos_y), bounds));
+            board->add_card(card);
+        }
+        emit chunk_drawn(token, from, to);
+    };
+    run_chunk(this, _render_token, token, count, start, chunk, draw,
+              [this, rows, token, chunk](int next) { _render_notes_async(rows, token, next, chunk); });
+}
+
+NoteCard* NotesPage::_make_card(const NoteRow& row, QSize bounds)
+{
+    auto* card = new NoteCard(board->sheet(), _card_style, row, bounds);
+    const qint64 id = row.id;
+    connect(card, &NoteCard::open_requested, this, [this, card] { _open_editor(card->row()); });
+    connect(card, &NoteCard::delete_requested, this, [this, id] { delete_note(id); });
+    connect(card, &NoteCard::dropped, this, [this, id](QPoint pos) { _store_position(id, pos); });
+    return card;
+}
+
+void NotesPage::_store_position(qint64 note_id, QPoint pos)
+{
+    try {
+        db->update_note_position(note_id, pos.x(), pos.y());
+    } catch (const std::exception&) {
+        // The card stays where it was dropped; the next render shows the stored place.
+    }
+}
+
+void NotesPage::_open_editor(const NoteRow& row)
+{
+    try {
+        auto* editor = new NoteEditor(this, db, row);
+        const QPointer<NoteEditor> guard(editor);
+        connect(editor, &NoteEditor::saved, this, [this, guard] {
+            try {
+                render();
+            } catch (const std::exception& e) {
+                report_error(guard ? static_cast<QWidget*>(guard.data()) : window(), e);
+            }
+        });
+    } catch (const std::exception& e) {
+        report_error(window(), e);
+    }
+}
+
+void NotesPage::add_note()
+{
+    try {
+        const qint64 id = db->add_note(QString(), new_color_var());
+        render();
+        for (const NoteRow& row : db->list_notes()) {
+            if (row.id == id) {
+                _open_editor(row);
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        report_error(window(), e);
+    }
+}
+
+void NotesPage::delete_note(qint64 note_id)
+{
+    const QPointer<NotesPage> self(this);
+    const bool yes =
+        seam().ask_yes_no(window(), QStringLiteral("Confirm"), QStringLiteral("Delete this note?"));
+    if (!yes || !self) {
+        return;
+    }
+    try {
+        db->delete_note(note_id);
+        render();
+    } catch (const std::exception& e) {
+        report_error(window(), e);
+    }
+}
+
+void NotesPage::apply_language()
+{
+    try {
+        header_label->setText(t(QStringLiteral("sticky_notes")));
+    } catch (const std::exception&) {
+    }
+    try {
+        btn_new_note->setText(t(QStringLiteral("new_note")));
+    } catch (const std::exception&) {
+    }
+    try {
+        const QString placeholder = t(QStringLiteral("search_notes_placeholder"));
+        search_entry->setPlaceholderText(placeholder);
+        search_entry->setAccessibleName(placeholder);
+    } catch (const std::exception&) {
+    }
+    _render_later(1);
+}
 
 }  // namespace pellio

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pellio/core/storage/db.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+
+namespace pellio {
+
+class StyledButton;
+
+// The maximised window in which one sticky note is read and changed. It reads the note once, at
+// construction, and stays open after a save; whoever shows the note redraws on saved().
+class NoteEditor : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the window over `master` and shows it, maximised and modal.
+    NoteEditor(QWidget* master, Database* db, const NoteRow& note_row);
+
+    // Stores the text exactly as typed, the colour and the pinned flag, then announces saved().
+    // A failure is shown in "Error"; the window stays open either way.
+    void save();
+    // Announces saved() and closes without storing anything.
+    void close();
+
+signals:
+    // After every save, and when the window is closed through its own button or Escape.
+    void saved();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend struct NoteEditorTestAccess;
+
+    QWidget* _build_header(const NoteRow& note_row);
+
+    Database* db;
+    qint64 note_id;
+    QPlainTextEdit* text = nullptr;
+    QComboBox* color_opt = nullptr;
+    QCheckBox* pin_check = nullptr;
+    StyledButton* btn_save = nullptr;
+    StyledButton* btn_close = nullptr;
+};
+
+}  // namespace pellio

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+
+namespace pellio {
+
+class NoteCard;
+
+// The cork board: a rounded painted surface without a layout manager. Cards and the empty-state
+// text sit on a transparent sheet that covers it; clearing the board swaps the sheet, so the old
+// cards go in one step once control is back in the event loop, whatever their number.
+class NoteBoard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int RADIUS = 16;
+
+    NoteBoard(QWidget* parent, const QColor& fill);
+
+    QColor fill() const { return _fill; }
+    // Takes every card and the message off the board.
+    void clear();
+    // The parent of the cards of the current render.
+    QWidget* sheet();
+    void add_card(NoteCard* card);
+    const std::vector<NoteCard*>& cards() const { return _cards; }
+    // A text centred on the board, kept centred when the board is resized.
+    QLabel* show_message(const QString& text, const QColor& colour);
+    QLabel* message() const { return _message; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _centre_message();
+
+    QColor _fill;
+    QWidget* _sheet = nullptr;
+    QLabel* _message = nullptr;
+    std::vector<NoteCard*> _cards;
+};
+
+}  // namespace pellio
