@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pellio/core/links/link_modes.h"
-#include "pellio/core/storage/db.h"
+#include "pellio/core/storage/rows.h"
 
 #include <QString>
 #include <QStringList>

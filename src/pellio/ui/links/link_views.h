@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellio/core/storage/db.h"
+#include "pellio/core/storage/rows.h"
 #include "pellio/ui/style/styled_button.h"
 
 #include <QColor>
