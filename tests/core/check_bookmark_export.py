@@ -102,8 +102,8 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(out, encoding="utf-8") as f:
         parser.feed(f.read())
     parser.close()
-    found = sorted((folder, href, title, add_date) for folder, href, add_date, title in parser.links)
-    expected = sorted((folder, url, title, str(when // 1000000 - 11644473600))
+    found = sorted((folder or "-", href, title, add_date) for folder, href, add_date, title in parser.links)
+    expected = sorted((folder or "-", url, title, str(when // 1000000 - 11644473600))
                       for folder, url, title, when in bookmarks)
     check(found == expected, "every link found by html.parser:\n  %s\n  %s" % (found, expected))
 
