@@ -71,7 +71,9 @@ hdr_run() {
     xdotool mousemove $((x + 7)) $((y + h / 2)) click 1
     sleep 1
     # The sidebar's and the header's logos on the light palette, four times enlarged.
-    import -window root -crop "430x70+$((x))+$((y))" +repage -scale 400% "$out/logo-light.png"
+    import -window root "$out/logo-light-screen.png"
+    convert "$out/logo-light-screen.png" -crop "430x70+$((x))+$((y))" +repage -scale 400% "$out/logo-light.png"
+    rm -f "$out/logo-light-screen.png"
   fi
   wmctrl -c "$title"
   e2e_wait_exit "$pid" 20
