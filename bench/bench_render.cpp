@@ -4,13 +4,14 @@
 // Each render case runs in a child process of its own so that rss_mb is that render's alone.
 // chunk times are the gaps between the ends of consecutive chunks less the 1 ms pause, so they
 // include the layout and painting the event loop does for a chunk, not only the drawing call.
-#include "pellio/ui/images/assets.h"
-#include "pellio/core/storage/db.h"
 #include "pellio/core/links/link_filter.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/theme.h"
 
+#include <sqlite3.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -112,6 +116,69 @@ void populate(const QString& dir, int count)
     }
 }
 
+// The 100,000-link library in one transaction: the same rows as populate() would make, without
+// 100,000 durable commits. Pictures are copies of a few encoded files under their own names.
+void populate_bulk(const QString& dir, int count)
+{
+    {
+        Database db(QDir(dir).filePath(QStringLiteral("data.db")));
+        AssetManager assets(dir);
+        for (const char* n : {"Work", "Reading", "Tools", "work", "Music"}) {
+            db.add_category(QString::fromUtf8(n));
+        }
+    }
+    std::vector<QByteArray> pictures;
+    for (int k = 0; k < 16; ++k) {
+        QImage picture(96, 72, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv((k * 37) % 360, 160, 200));
+        const QString tmp = QDir(dir).filePath(QStringLiteral("p.png"));
+        picture.save(tmp);
+        QFile f(tmp);
+        f.open(QIODevice::ReadOnly);
+        pictures.push_back(f.readAll());
+        f.close();
+        QFile::remove(tmp);
+    }
+    sqlite3* h = nullptr;
+    sqlite3_open(QDir(dir).filePath(QStringLiteral("data.db")).toUtf8().constData(), &h);
+    sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO links(title, url, category_id, image_path, created_at) "
+                       "VALUES(?, ?, (SELECT id FROM categories ORDER BY id LIMIT 1 OFFSET ?), ?, "
+                       "'2026-01-01 00:00:00');",
+                       -1, &st, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray title = title_of(i).toUtf8();
+        const QByteArray url =
+            QStringLiteral("https://site%1.example.com/path/%2").arg(i % 97).arg(i).toUtf8();
+        sqlite3_bind_text(st, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, url.constData(), static_cast<int>(url.size()), SQLITE_TRANSIENT);
+        if (i % 6 != 0) {
+            sqlite3_bind_int(st, 3, i % 5);
+        } else {
+            sqlite3_bind_int(st, 3, 1000);  // no such category: NULL
+        }
+        QByteArray image;
+        if (i % 4 == 0) {
+            const QString rel =
+                QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
+            QFile f(QDir(dir).filePath(rel));
+            f.open(QIODevice::WriteOnly);
+            f.write(pictures[static_cast<std::size_t>(i / 4) % pictures.size()]);
+            image = rel.toUtf8();
+            sqlite3_bind_text(st, 4, image.constData(), static_cast<int>(image.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(st, 4);
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
 void flush_paint(QWidget* window)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -144,12 +211,12 @@ int run_render_case(const QString& dir, const QString& view, const QString& name
     const auto now = [&clock] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
     QEventLoop loop;
     std::vector<double> chunk_ends;
-    page->on_chunk_drawn = [&](const QString&, int, int end) {
+    QObject::connect(page, &LinksPage::chunk_drawn, [&](const QString&, int, int end) {
         chunk_ends.push_back(now());
         if (end == total) {
             loop.quit();
         }
-    };
+    });
     // The page's own first render, then the measured one: a re-render, as after typing a search.
     loop.exec();
     QApplication::processEvents();
@@ -197,6 +264,104 @@ int run_render_case(const QString& dir, const QString& view, const QString& name
     return 0;
 }
 
+// A page on the library whose first render has run to its end, in a window of the benchmark's size.
+struct Shown {
+    QWidget window;
+    LinksPage* page = nullptr;
+};
+
+void show_page(Shown& shown, Database& db, AssetManager& assets, const QString& view)
+{
+    set_theme(QStringLiteral("dark"));
+    set_appearance_mode(QStringLiteral("Dark"));
+    auto* layout = new QVBoxLayout(&shown.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    shown.page = new LinksPage(&shown.window, &db, &assets);
+    layout->addWidget(shown.page);
+    shown.window.resize(1600, 1000);
+    shown.window.show();
+    shown.page->toggle->set_value(view);
+    const int total = static_cast<int>(db.list_links().size());
+    QEventLoop loop;
+    QObject::connect(shown.page, &LinksPage::chunk_drawn, &loop,
+                     [&loop, total](const QString&, int, int end) {
+                         if (end == total) {
+                             loop.quit();
+                         }
+                     });
+    loop.exec();
+    QApplication::processEvents();
+}
+
+// From the end of the search delay (the delayed render runs) to the first screen of matches painted.
+int run_search_rerender_case(const QString& dir, const QString& name)
+{
+    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
+    AssetManager assets(dir);
+    Shown shown;
+    show_page(shown, db, assets, QStringLiteral("Desktop"));
+    const QString queries[] = {QStringLiteral("strasse"),      QStringLiteral("notes 9"),
+                               QStringLiteral("ΣΕΛΊΔΑ 1"),     QStringLiteral("site4"),
+                               QStringLiteral("reading list"), QStringLiteral("café")};
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& q : queries) {
+            shown.page->search_entry->setText(q);
+            QElapsedTimer t;
+            t.start();
+            shown.page->render();
+            // A screen holds at most 72 Desktop cells (12 lines of 6) at this window size.
+            const LinkListModel* model = shown.page->model();
+            const int screen = std::min(72, model->total());
+            if (model->rowCount() < screen) {
+                QEventLoop wait;
+                const auto c = QObject::connect(shown.page, &LinksPage::chunk_drawn, &wait,
+                                                [&wait, model, screen](const QString&, int, int end) {
+                                                    if (end >= screen || model->rowCount() >= screen) {
+                                                        wait.quit();
+                                                    }
+                                                });
+                wait.exec();
+                QObject::disconnect(c);
+            }
+            flush_paint(&shown.window);
+            times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            QApplication::processEvents();
+        }
+    }
+    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f}\n", qPrintable(name), median(times),
+                *std::max_element(times.begin(), times.end()));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The Desktop view scrolled page by page from the top, pictures decoded as they come into view:
+// each frame is the scroll step and the repaint of the window.
+int run_scroll_case(const QString& dir, const QString& name)
+{
+    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
+    AssetManager assets(dir);
+    Shown shown;
+    show_page(shown, db, assets, QStringLiteral("Desktop"));
+    auto* scroll = shown.page->findChild<QScrollArea*>(QStringLiteral("scroll"));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    std::vector<double> frames;
+    for (int i = 0; i < 300 && bar->value() < bar->maximum(); ++i) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        flush_paint(&shown.window);
+        frames.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+    }
+    std::printf(
+        "{\"name\": \"%s\", \"frames\": %zu, \"frame_p95_ms\": %.2f, \"frame_median_ms\": %.2f, "
+        "\"rss_mb\": %.1f}\n",
+        qPrintable(name), frames.size(), percentile(frames, 0.95), median(frames), rss_mb());
+    std::fflush(stdout);
+    return 0;
+}
+
 int run_search_case(const QString& dir)
 {
     Database db(QDir(dir).filePath(QStringLiteral("data.db")));
@@ -228,28 +393,44 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 5 && args[1] == QLatin1StringView("--case")) {
+        if (args[3] == QLatin1StringView("search")) {
+            return run_search_rerender_case(args[2], args[4]);
+        }
+        if (args[3] == QLatin1StringView("scroll")) {
+            return run_scroll_case(args[2], args[4]);
+        }
         return run_render_case(args[2], args[3], args[4]);
     }
 
     QTemporaryDir tmp;
     const QString small = QDir(tmp.path()).filePath(QStringLiteral("links1000"));
     const QString large = QDir(tmp.path()).filePath(QStringLiteral("links10000"));
+    const QString huge = QDir(tmp.path()).filePath(QStringLiteral("links100000"));
     QDir().mkpath(small);
     QDir().mkpath(large);
+    QDir().mkpath(huge);
     populate(small, 1000);
     populate(large, 10000);
+    // PELLIO_BENCH_SMALL=1 leaves out the 100,000-link cases, which take minutes.
+    const bool with_huge = !qEnvironmentVariableIsSet("PELLIO_BENCH_SMALL");
+    if (with_huge) {
+        populate_bulk(huge, 100000);
+    }
 
     struct Case {
         const char* name;
         QString dir;
         const char* view;
     };
-    const Case cases[] = {{"render_desktop_1000", small, "Desktop"},
-                          {"render_list_1000", small, "List"},
-                          {"render_desktop_10000", large, "Desktop"},
-                          {"render_list_10000", large, "List"}};
+    const Case cases[] = {{"render_desktop_1000", small, "Desktop"},  {"render_list_1000", small, "List"},
+                          {"render_desktop_10000", large, "Desktop"}, {"render_list_10000", large, "List"},
+                          {"render_desktop_100000", huge, "Desktop"}, {"render_list_100000", huge, "List"},
+                          {"search_rerender_100000", huge, "search"}, {"scroll_100000", huge, "scroll"}};
     int status = 0;
     for (const Case& c : cases) {
+        if (!with_huge && c.dir == huge) {
+            continue;
+        }
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),

@@ -3,13 +3,77 @@
 #include "pellio/core/storage/db.h"
 
 #include <QColor>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QUuid>
 #include <cstdio>
 
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+// The same links as the loop in main, in one transaction: a durable commit per link would take
+// minutes for a library of 100,000. Pictures are copies of four encoded files under names of their own.
+void seed_bulk(const QString& dir, int count, const std::vector<pellio::CategoryRow>& cats,
+               const QColor* colours)
+{
+    QByteArray encoded[4];
+    for (int k = 0; k < 4; ++k) {
+        QImage pic(96, 96, QImage::Format_ARGB32);
+        pic.fill(Qt::transparent);
+        QPainter p(&pic);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(colours[k]);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(4, 4, 88, 88), 20, 20);
+        p.end();
+        QBuffer buffer(&encoded[k]);
+        buffer.open(QIODevice::WriteOnly);
+        pic.save(&buffer, "PNG");
+    }
+    sqlite3* h = nullptr;
+    sqlite3_open(QDir(dir).filePath("data.db").toUtf8().constData(), &h);
+    sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO links(title, url, category_id, image_path, created_at) "
+                       "VALUES(?, ?, ?, ?, '2026-01-01 00:00:00');",
+                       -1, &st, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray title = QString("Example site %1").arg(i + 1).toUtf8();
+        const QByteArray url = QString("https://example%1.org/page").arg(i + 1).toUtf8();
+        sqlite3_bind_text(st, 1, title.constData(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, url.constData(), static_cast<int>(url.size()), SQLITE_TRANSIENT);
+        if (i % 5 != 0) {
+            sqlite3_bind_int64(st, 3, cats[static_cast<std::size_t>(i) % cats.size()].id);
+        } else {
+            sqlite3_bind_null(st, 3);
+        }
+        if (i % 4 == 0) {
+            const QString rel = "images/" + QUuid::createUuid().toString(QUuid::Id128) + ".png";
+            QFile f(QDir(dir).filePath(rel));
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(encoded[(i / 4) % 4]);
+            }
+            const QByteArray r = rel.toUtf8();
+            sqlite3_bind_text(st, 4, r.constData(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(st, 4);
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
+}  // namespace
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
@@ -26,7 +90,11 @@ int main(int argc, char** argv)
     }
     const auto cats = db.list_categories();
     const QColor colours[] = {QColor("#57E6FF"), QColor("#B35CFF"), QColor("#FF4FD8"), QColor("#3DFFB4")};
-    for (int i = 0; i < count; ++i) {
+    const bool bulk = count > 2000;
+    if (bulk) {
+        seed_bulk(dir, count, cats, colours);
+    }
+    for (int i = 0; !bulk && i < count; ++i) {
         std::optional<QString> image;
         if (i % 4 == 0) {
             QImage pic(96, 96, QImage::Format_ARGB32);

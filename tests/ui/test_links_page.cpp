@@ -1,13 +1,14 @@
 // The links page on the real main window and a fresh database: header, render, both views and the
 // link actions.
 #include "app_access.h"
-#include "pellio/ui/shell/app.h"
-#include "pellio/ui/images/assets.h"
-#include "pellio/core/storage/db.h"
-#include "pellio/core/foundation/i18n.h"
 #include "link_dialog_access.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/links/link_canvas.h"
 #include "pellio/ui/links/links_page.h"
+#include "pellio/ui/shell/app.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/theme.h"
 #include "support/scripted_seam.h"
@@ -29,7 +30,13 @@
 #include <QTimer>
 #include <QUuid>
 
-namespace pellio::testing {
+namespace pellio {
+
+struct LinksPageTestAccess {
+    static QString renew_token(LinksPage* page) { return page->_tokens.renew(); }
+};
+
+namespace testing {
 namespace {
 
 const QString INVITE_EN = QStringLiteral("No links yet. Click '+ Add Link' to create one.");
@@ -61,9 +68,9 @@ protected:
 
     void hook(LinksPage* p)
     {
-        p->on_chunk_drawn = [this](const QString& token, int start, int end) {
+        QObject::connect(p, &LinksPage::chunk_drawn, p, [this](const QString& token, int start, int end) {
             chunks.push_back({token, start, end});
-        };
+        });
     }
 
     LinksPage* page() { return AppTestAccess::links_page(app); }
@@ -113,25 +120,24 @@ protected:
         settle();
     }
 
+    // The titles the view can show, in order.
     QStringList shown()
     {
         QStringList titles;
-        for (const LinkCell* c : page()->canvas()->cells()) {
-            titles << c->title();
-        }
-        for (const LinkListRow* r : page()->canvas()->rows()) {
-            titles << r->title();
+        const LinkListModel* m = page()->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            titles << m->data(m->index(i), Qt::DisplayRole).toString();
         }
         return titles;
     }
+
+    LinkCanvas* canvas() { return page()->canvas(); }
 
     QString message()
     {
         QLabel* label = page()->canvas()->message();
         return label != nullptr && label->isVisible() ? label->text() : QString();
     }
-
-    QPoint in_canvas(const QWidget* w) { return w->mapTo(page()->canvas(), QPoint(0, 0)); }
 
     QPointer<App> app;
     std::vector<Chunk> chunks;
@@ -243,10 +249,11 @@ TEST_F(LinksPageTest, CategorySortPutsUncategorisedFirstAndKeepsTiesNewestFirst)
     page()->toggle->set_value("List");
     render();
     EXPECT_EQ(shown(), QStringList({"zed", "same", "same", "A", "b"}));
-    const auto& rows = page()->canvas()->rows();
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_TRUE(rows[1]->meta().endsWith("https://new.example/"));
-    EXPECT_TRUE(rows[2]->meta().endsWith("https://old.example/"));
+    const LinkListModel* m = page()->model();
+    ASSERT_EQ(m->rowCount(), 5);
+    EXPECT_TRUE(m->data(m->index(1), LinkListModel::MetaRole).toString().endsWith("https://new.example/"));
+    EXPECT_TRUE(m->data(m->index(2), LinkListModel::MetaRole).toString().endsWith("https://old.example/"));
+    EXPECT_TRUE(canvas()->row(1)->meta().endsWith("https://new.example/"));
 }
 
 TEST_F(LinksPageTest, CategoryFilterWithAwkwardNamesAndAfterDeletion)
@@ -305,7 +312,7 @@ TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
     page()->render();
     // The first chunk is drawn before render returns.
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(page()->canvas()->cells().size(), 8u);
+    EXPECT_EQ(canvas()->count(), 8);
     settle();
     ASSERT_EQ(chunks.size(), 4u);
     const std::pair<int, int> expected[] = {{0, 8}, {8, 16}, {16, 24}, {24, 25}};
@@ -314,14 +321,17 @@ TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
         EXPECT_EQ(chunks[i].end, expected[i].second);
     }
 
-    const auto& cells = page()->canvas()->cells();
-    ASSERT_EQ(cells.size(), 25u);
-    std::vector<QPoint> chunked;
+    ASSERT_EQ(canvas()->count(), 25);
+    std::vector<QRect> chunked;
     std::map<int, int> per_line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        chunked.push_back(in_canvas(cells[i]));
+    for (int i = 0; i < 25; ++i) {
+        chunked.push_back(canvas()->item_rect(i));
         ++per_line[chunked.back().y()];
-        EXPECT_EQ(cells[i]->title(), QStringLiteral("Link %1").arg(24 - static_cast<int>(i)));
+        EXPECT_EQ(shown()[i], QStringLiteral("Link %1").arg(24 - i));
+        // The cell painted for the index stands where the view placed it.
+        ASSERT_NE(canvas()->cell(i), nullptr) << "cell " << i;
+        EXPECT_EQ(canvas()->cell(i)->geometry(), chunked.back());
+        EXPECT_EQ(canvas()->cell(i)->title(), QStringLiteral("Link %1").arg(24 - i));
         if (i >= 6) {
             EXPECT_EQ(chunked[i].x(), chunked[i - 6].x()) << "column of cell " << i;
             EXPECT_GT(chunked[i].y(), chunked[i - 6].y());
@@ -335,24 +345,24 @@ TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
 
     // The same rows drawn in one go stand at the same places.
     auto rows = std::make_shared<const std::vector<LinkRow>>(db()->list_links());
-    page()->_clear_scroll();
-    page()->_render_token = QStringLiteral("at-once");
-    page()->_render_desktop_async(rows, QStringLiteral("at-once"), 0, 25);
-    ASSERT_EQ(page()->canvas()->cells().size(), 25u);
-    for (std::size_t i = 0; i < 25; ++i) {
-        EXPECT_EQ(in_canvas(page()->canvas()->cells()[i]), chunked[i]) << "cell " << i;
+    const QString at_once = LinksPageTestAccess::renew_token(page());
+    page()->_render_desktop_async(rows, at_once, 0, 25);
+    ASSERT_EQ(canvas()->count(), 25);
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(canvas()->item_rect(i), chunked[static_cast<std::size_t>(i)]) << "cell " << i;
+        EXPECT_EQ(canvas()->cell(i)->geometry(), chunked[static_cast<std::size_t>(i)]) << "cell " << i;
     }
 
     // A wider window moves the cells into its six wider columns, lines unchanged.
-    const int narrow = page()->canvas()->width();
+    const int narrow = canvas()->width();
     app->setWindowState(Qt::WindowNoState);
     app->resize(app->width() + 300, app->height());
-    ASSERT_TRUE(wait_until([&] { return page()->canvas()->width() > narrow; }));
-    const double column = page()->canvas()->width() / 6.0;
-    for (std::size_t i = 0; i < 25; ++i) {
-        const LinkCell* cell = page()->canvas()->cells()[i];
-        const QRect r(in_canvas(cell), cell->size());
-        EXPECT_EQ(r.y(), chunked[i].y());
+    ASSERT_TRUE(wait_until([&] { return canvas()->width() > narrow; }));
+    const double column = canvas()->width() / 6.0;
+    for (int i = 0; i < 25; ++i) {
+        const QRect r = canvas()->item_rect(i);
+        EXPECT_EQ(canvas()->cell(i)->geometry(), r);
+        EXPECT_EQ(r.y(), chunked[static_cast<std::size_t>(i)].y());
         EXPECT_NEAR(r.x() + r.width() / 2.0, (static_cast<double>(i % 6) + 0.5) * column, 1.0)
             << "cell " << i;
     }
@@ -369,11 +379,11 @@ TEST_F(LinksPageTest, NewerRenderSupersedesALongOne)
         page()->toggle->set_value(QString::fromUtf8(view));
         chunks.clear();
         page()->render();
-        const QString old_token = *page()->_render_token;
+        const QString old_token = *page()->_render_token();
         pump(3);  // a chunk or two more of the old render
         page()->search_entry->setText(" ITEM 1");
         page()->render();
-        const QString new_token = *page()->_render_token;
+        const QString new_token = *page()->_render_token();
         settle();
         bool newer_started = false;
         for (const Chunk& c : chunks) {
@@ -398,21 +408,22 @@ TEST_F(LinksPageTest, PlaceholderTileTakesClicksExceptOnItsSymbol)
     add("no picture", "https://none.example/");
     ASSERT_TRUE(QFile::remove(QDir(AppTestAccess::data_dir(app)).filePath(gone)));
     render();
-    const auto& cells = page()->canvas()->cells();
-    ASSERT_EQ(cells.size(), 3u);
+    ASSERT_EQ(canvas()->count(), 3);
+    const LinkCell* cells[] = {canvas()->cell(0), canvas()->cell(1), canvas()->cell(2)};
+    ASSERT_TRUE(cells[0] && cells[1] && cells[2]);
     // Newest first.
     EXPECT_FALSE(cells[0]->has_thumbnail());
     EXPECT_FALSE(cells[1]->has_thumbnail());
     EXPECT_TRUE(cells[2]->has_thumbnail());
     EXPECT_TRUE(cells[2]->symbol_rect().isEmpty());
 
-    LinkCell* tile = cells[0];
+    LinkCell* tile = canvas()->cell(0);
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->symbol_rect().center());
     EXPECT_TRUE(scripted().calls_of("open_url").empty());
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->icon_rect().topLeft() + QPoint(3, 3));
     QTest::mouseClick(tile, Qt::LeftButton, {}, tile->caption_rect().center());
-    QTest::mouseClick(cells[2], Qt::LeftButton, {}, cells[2]->icon_rect().center());
-    QTest::mouseClick(cells[1], Qt::LeftButton, {}, cells[1]->icon_rect().topLeft() + QPoint(3, 3));
+    QTest::mouseClick(canvas()->cell(2), Qt::LeftButton, {}, cells[2]->icon_rect().center());
+    QTest::mouseClick(canvas()->cell(1), Qt::LeftButton, {}, cells[1]->icon_rect().topLeft() + QPoint(3, 3));
     const auto opened = scripted().calls_of("open_url");
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[0].text, "https://none.example/");
@@ -435,7 +446,8 @@ TEST_F(LinksPageTest, PopupMenuFollowsTheLanguageAndIsNotOfferedOnTheSymbol)
         SCOPED_TRACE(c.lang);
         set_lang(QString::fromUtf8(c.lang));
         render();
-        LinkCell* cell = page()->canvas()->cells().at(0);
+        LinkCell* cell = canvas()->cell(0);
+        ASSERT_NE(cell, nullptr);
         QStringList seen;
         QTimer::singleShot(50, [&seen] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -494,24 +506,26 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
     const qint64 loose = add("loose", "https://loose.example/");
     page()->toggle->set_value("List");
     render();
-    const auto& rows = page()->canvas()->rows();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(canvas()->count(), 2);
+    const LinkListRow* rows[] = {canvas()->row(0), canvas()->row(1)};
+    ASSERT_TRUE(rows[0] && rows[1]);
     EXPECT_EQ(rows[0]->meta(), QString::fromUtf8("Uncategorized  \u2022  https://loose.example/"));
     EXPECT_EQ(rows[1]->meta(), QString::fromUtf8("Work  \u2022  https://work.example/"));
-    EXPECT_EQ(rows[0]->btn_delete->fill_color(), THEME.color(ColorRole::danger_btn_fg));
-    EXPECT_EQ(rows[0]->btn_delete->border_color(), THEME.color(ColorRole::danger_btn_border));
-    EXPECT_EQ(rows[0]->btn_open->fill_color(), THEME.color(ColorRole::panel2));
-    EXPECT_EQ(rows[0]->btn_open->size(), QSize(34, 30));
-    EXPECT_EQ(rows[0]->btn_open->accessibleName(), "Open");
-    EXPECT_EQ(rows[0]->btn_delete->toolTip(), "Delete");
+    EXPECT_EQ(rows[0]->btn_delete()->fill_color(), THEME.color(ColorRole::danger_btn_fg));
+    EXPECT_EQ(rows[0]->btn_delete()->border_color(), THEME.color(ColorRole::danger_btn_border));
+    EXPECT_EQ(rows[0]->btn_open()->fill_color(), THEME.color(ColorRole::panel2));
+    EXPECT_EQ(rows[0]->btn_open()->size(), QSize(34, 30));
+    EXPECT_EQ(rows[0]->btn_open()->accessibleName(), "Open");
+    EXPECT_EQ(rows[0]->btn_delete()->toolTip(), "Delete");
     // Rows stand one below the other, 12 pixels apart.
-    EXPECT_EQ(in_canvas(rows[1]).y() - in_canvas(rows[0]).y(), rows[0]->height() + 12);
+    EXPECT_EQ(rows[1]->y() - rows[0]->y(), rows[0]->height() + 12);
+    EXPECT_EQ(rows[1]->geometry(), canvas()->item_rect(1));
 
-    QTest::mouseClick(rows[0]->btn_open, Qt::LeftButton);
+    QTest::mouseClick(rows[0]->btn_open(), Qt::LeftButton);
     ASSERT_EQ(scripted().calls_of("open_url").size(), 1u);
     EXPECT_EQ(scripted().calls_of("open_url")[0].text, "https://loose.example/");
 
-    QTest::mouseClick(rows[0]->btn_edit, Qt::LeftButton);
+    QTest::mouseClick(rows[0]->btn_edit(), Qt::LeftButton);
     pump(10);
     EditLinkDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -530,11 +544,11 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
 
     // No keeps the link; Yes deletes it and redraws.
     scripted().yes_no_answers = {false};
-    QTest::mouseClick(page()->canvas()->rows()[0]->btn_delete, Qt::LeftButton);
+    QTest::mouseClick(canvas()->row(0)->btn_delete(), Qt::LeftButton);
     settle();
     EXPECT_EQ(db()->list_links().size(), 2u);
     scripted().yes_no_answers = {true};
-    QTest::mouseClick(page()->canvas()->rows()[0]->btn_delete, Qt::LeftButton);
+    QTest::mouseClick(canvas()->row(0)->btn_delete(), Qt::LeftButton);
     settle();
     EXPECT_EQ(shown(), QStringList({"categorised"}));
     const auto questions = scripted().calls_of("question");
@@ -599,7 +613,8 @@ TEST_F(LinksPageTest, ControlsRenderAndLanguageRelabels)
     QTest::mouseClick(page()->toggle->segment("List"), Qt::LeftButton);
     EXPECT_EQ(page()->render_count, before + 1);
     settle();
-    EXPECT_EQ(page()->canvas()->rows().size(), 1u);
+    EXPECT_EQ(canvas()->count(), 1);
+    EXPECT_NE(canvas()->row(0), nullptr);
 
     set_lang("ar");
     before = page()->render_count;
@@ -628,6 +643,129 @@ TEST_F(LinksPageTest, AddButtonAndCategoriesOpenTheirDialogsOnTheWindow)
     EXPECT_NE(app->findChild<QDialog*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
 }
 
+TEST_F(LinksPageTest, ViewsKeepWidgetsOnlyForWhatIsInSight)
+{
+    // Every tenth link has a picture; only the cells in sight decode theirs.
+    for (int i = 0; i < 600; ++i) {
+        add(QStringLiteral("Link %1").arg(i), QStringLiteral("https://%1.example/").arg(i), std::nullopt,
+            i % 10 == 0 ? std::optional<QString>(picture()) : std::nullopt);
+    }
+    for (const char* view : {"Desktop", "List"}) {
+        SCOPED_TRACE(view);
+        page()->toggle->set_value(QString::fromUtf8(view));
+        render();
+        ASSERT_EQ(canvas()->count(), 600);
+        EXPECT_LT(canvas()->widget_count(), 200);
+        const QRect last = canvas()->item_rect(599);
+        EXPECT_GE(canvas()->height(), last.bottom());
+        EXPECT_EQ(canvas()->cell(599), nullptr);
+        EXPECT_EQ(canvas()->row(599), nullptr);
+
+        // Scrolled to the end: the last link is painted where the view placed it, and the first
+        // one's widget went to another link.
+        canvas()->ensure_visible(599);
+        pump(20);
+        QWidget* shown_last = QLatin1StringView(view) == QLatin1StringView("List")
+                                  ? static_cast<QWidget*>(canvas()->row(599))
+                                  : static_cast<QWidget*>(canvas()->cell(599));
+        ASSERT_NE(shown_last, nullptr);
+        EXPECT_EQ(shown_last->geometry(), last);
+        EXPECT_TRUE(shown_last->isVisible());
+        EXPECT_EQ(shown_last->accessibleName(), "Link 0");
+        EXPECT_EQ(canvas()->cell(0), nullptr);
+        EXPECT_EQ(canvas()->row(0), nullptr);
+        EXPECT_LT(canvas()->widget_count(), 200);
+        if (LinkCell* c = canvas()->cell(599)) {
+            EXPECT_TRUE(c->has_thumbnail());  // link 0 has a picture
+            EXPECT_FALSE(canvas()->cell(598)->has_thumbnail());
+        }
+    }
+}
+
+TEST_F(LinksPageTest, ListRowsAndCellsAnswerTheKeyboard)
+{
+    add("first", "https://first.example/");
+    add("second", "https://second.example/");
+    add("third", "https://third.example/");
+    page()->toggle->set_value("List");
+    render();
+    app->activateWindow();
+    LinkListRow* row = canvas()->row(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->accessibleName(), "third");
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(wait_until([&] { return row->hasFocus(); }));
+
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_EQ(scripted().calls_of("open_url").size(), 1u);
+    EXPECT_EQ(scripted().calls_of("open_url")[0].text, "https://third.example/");
+
+    scripted().yes_no_answers = {false};
+    QTest::keyClick(row, Qt::Key_Delete);
+    settle();
+    ASSERT_EQ(scripted().calls_of("question").size(), 1u);
+    EXPECT_EQ(scripted().calls_of("question")[0].text, "Delete this link?");
+    EXPECT_EQ(db()->list_links().size(), 3u);
+
+    QTest::keyClick(row, Qt::Key_F2);
+    pump(10);
+    auto* dialog = app->findChild<EditLinkDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Edit: third");
+    dialog->close();
+    pump(10);
+    app->activateWindow();
+    ASSERT_TRUE(wait_until([&] { return app->isActiveWindow(); }));
+
+    // Tab and the arrows go from link to link.
+    canvas()->focus_index(0);
+    ASSERT_TRUE(wait_until([&] { return canvas()->row(0)->hasFocus(); }));
+    QTest::keyClick(canvas()->row(0), Qt::Key_Tab);
+    ASSERT_NE(canvas()->row(1), nullptr);
+    EXPECT_TRUE(canvas()->row(1)->hasFocus());
+    QTest::keyClick(canvas()->row(1), Qt::Key_Down);
+    EXPECT_TRUE(canvas()->row(2)->hasFocus());
+    QTest::keyClick(canvas()->row(2), Qt::Key_Return);
+    EXPECT_EQ(scripted().calls_of("open_url").back().text, "https://first.example/");
+
+    // The action buttons carry their names in the page's language.
+    EXPECT_EQ(canvas()->row(0)->btn_open()->accessibleName(), "Open");
+    EXPECT_EQ(canvas()->row(0)->btn_edit()->accessibleName(), "Edit");
+    EXPECT_EQ(canvas()->row(0)->btn_delete()->accessibleName(), "Delete");
+    set_lang("ar");
+    render();
+    EXPECT_EQ(canvas()->row(0)->btn_open()->accessibleName(), "فتح");
+    EXPECT_EQ(canvas()->row(0)->btn_edit()->accessibleName(), "تعديل");
+    EXPECT_EQ(canvas()->row(0)->btn_delete()->accessibleName(), "حذف");
+
+    // A Desktop cell opens on Enter and moves on with the arrows, six to a line.
+    page()->toggle->set_value("Desktop");
+    render();
+    app->activateWindow();
+    canvas()->focus_index(0);
+    ASSERT_TRUE(wait_until([&] { return canvas()->cell(0)->hasFocus(); }));
+    QTest::keyClick(canvas()->cell(0), Qt::Key_Right);
+    EXPECT_TRUE(canvas()->cell(1)->hasFocus());
+    QTest::keyClick(canvas()->cell(1), Qt::Key_Return);
+    EXPECT_EQ(scripted().calls_of("open_url").back().text, "https://second.example/");
+}
+
+TEST_F(LinksPageTest, SearchFollowsAnEditedTitle)
+{
+    const qint64 id = add("alpha", "https://a.example/");
+    add("other", "https://o.example/");
+    page()->search_entry->setText("ALPHA");
+    render();
+    EXPECT_EQ(shown(), QStringList({"alpha"}));
+    db()->update_link(id, QStringLiteral("Beta"), QStringLiteral("https://a.example/"), std::nullopt,
+                      std::nullopt);
+    render();
+    EXPECT_TRUE(shown().isEmpty());
+    page()->search_entry->setText("beta");
+    render();
+    EXPECT_EQ(shown(), QStringList({"Beta"}));
+}
+
 TEST_F(LinksPageTest, PendingTimersDieWithThePage)
 {
     for (int i = 0; i < 80; ++i) {
@@ -638,7 +776,7 @@ TEST_F(LinksPageTest, PendingTimersDieWithThePage)
     host->resize(1000, 700);
     host->show();
     int drawn = 0;
-    standalone->on_chunk_drawn = [&drawn](const QString&, int, int) { ++drawn; };
+    QObject::connect(standalone, &LinksPage::chunk_drawn, [&drawn](const QString&, int, int) { ++drawn; });
     standalone->render();
     standalone->_schedule_render(5);
     EXPECT_EQ(drawn, 1);
@@ -648,4 +786,5 @@ TEST_F(LinksPageTest, PendingTimersDieWithThePage)
 }
 
 }  // namespace
-}  // namespace pellio::testing
+}  // namespace testing
+}  // namespace pellio

@@ -112,9 +112,8 @@ std::optional<QPixmap> AssetManager::thumb(const std::optional<QString>& rel_pat
         return std::nullopt;
     }
     const QPair<QString, int> key(*rel_path, size);
-    const auto it = _thumb_cache.constFind(key);
-    if (it != _thumb_cache.constEnd()) {
-        return *it;
+    if (const QPixmap* cached = _thumb_cache.object(key)) {
+        return *cached;
     }
     const std::optional<QImage> fitted = _thumb_image(rel_path, size);
     if (!fitted) {
@@ -126,7 +125,8 @@ std::optional<QPixmap> AssetManager::thumb(const std::optional<QString>& rel_pat
     if (pixmap.isNull()) {
         return std::nullopt;
     }
-    _thumb_cache.insert(key, pixmap);
+    const qsizetype kb = qMax<qsizetype>(1, static_cast<qsizetype>(pixmap.width()) * pixmap.height() * 4 / 1024);
+    _thumb_cache.insert(key, new QPixmap(pixmap), kb);
     return pixmap;
 }
 

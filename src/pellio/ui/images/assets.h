@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -14,8 +15,8 @@ extern const QStringList IMAGE_EXTENSIONS;
 
 // Bounds of one site icon discovery, which the user waits for.
 struct SiteIconLimits {
-    int wait_ms = 5000;                   // connecting and each wait for data
-    int total_ms = 20000;                 // the whole discovery, whatever the servers do
+    int wait_ms = 5000;                           // connecting and each wait for data
+    int total_ms = 20000;                         // the whole discovery, whatever the servers do
     qint64 page_bytes = qint64{1024} * 1024;      // read of the page; the link tags are near its top
     qint64 icon_bytes = qint64{2} * 1024 * 1024;  // a larger icon counts as a failed candidate
 };
@@ -51,7 +52,10 @@ private:
 
     SiteIconLimits site_icon_limits;
 
-    QHash<QPair<QString, int>, QPixmap> _thumb_cache;
+    // Least recently used thumbnails are dropped past the budget, in kilobytes of pixels: a
+    // library of thousands of pictures costs what a few screens of them cost.
+    static constexpr qsizetype THUMB_CACHE_KB = qsizetype{32} * 1024;
+    QCache<QPair<QString, int>, QPixmap> _thumb_cache{THUMB_CACHE_KB};
 };
 
 }  // namespace pellio

@@ -1,7 +1,9 @@
 #include "pellio/ui/links/link_views.h"
 
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/style/emoji_pixmap.h"
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/text_style.h"
 #include "pellio/ui/style/theme.h"
 
 #include <QContextMenuEvent>
@@ -164,28 +166,50 @@ std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, q
 
 // ---- Desktop cell ----
 
-LinkCell::LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row,
-                   std::optional<QPixmap> thumbnail)
-    : QWidget(parent),
-      _style(std::move(style)),
-      _id(row.id),
-      _title(row.title),
-      _url(row.url),
-      _thumb(std::move(thumbnail))
+LinkCell::LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style)
+    : QWidget(parent), _style(std::move(style))
 {
     setObjectName(QStringLiteral("link_cell"));
-    _lines = wrap_caption(_title, _style->caption_font, CAPTION_WRAP);
-    const QFontMetrics fm(_style->caption_font);
-    for (const QString& line : _lines) {
-        _caption_width = qMax(_caption_width, fm.horizontalAdvance(line));
-    }
-    _caption_width = qMin(_caption_width, CAPTION_WRAP);
-    resize(qMax(ICON, _caption_width),
-           ICON + ICON_GAP + static_cast<int>(_lines.size()) * _style->caption_line_height);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize LinkCell::size_for(const QString& title, const LinkViewStyle& style)
+{
+    const QStringList lines = wrap_caption(title, style.caption_font, CAPTION_WRAP);
+    const QFontMetrics fm(style.caption_font);
+    int caption_width = 0;
+    for (const QString& line : lines) {
+        caption_width = qMax(caption_width, fm.horizontalAdvance(line));
+    }
+    caption_width = qMin(caption_width, CAPTION_WRAP);
+    return {qMax(ICON, caption_width),
+            ICON + ICON_GAP + static_cast<int>(lines.size()) * style.caption_line_height};
+}
+
+void LinkCell::bind(int index, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row,
+                    std::optional<QPixmap> thumbnail)
+{
+    _style = std::move(style);
+    _index = index;
+    _id = row.id;
+    _title = row.title;
+    _url = row.url;
+    _thumb = std::move(thumbnail);
+    _lines = wrap_caption(_title, _style->caption_font, CAPTION_WRAP);
     setAccessibleName(_title);
     setAccessibleDescription(_url);
+    update();
+}
+
+void LinkCell::unbind()
+{
+    _index = -1;
+    _id = 0;
+    _title.clear();
+    _url.clear();
+    _lines.clear();
+    _thumb.reset();
 }
 
 QRect LinkCell::icon_rect() const
@@ -242,7 +266,8 @@ void LinkCell::paintEvent(QPaintEvent*)
 
 void LinkCell::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || symbol_rect().contains(event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton || _index < 0 ||
+        symbol_rect().contains(event->position().toPoint())) {
         event->ignore();
         return;
     }
@@ -254,7 +279,7 @@ void LinkCell::mousePressEvent(QMouseEvent* event)
 
 void LinkCell::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (event->reason() == QContextMenuEvent::Mouse && symbol_rect().contains(event->pos())) {
+    if (_index < 0 || (event->reason() == QContextMenuEvent::Mouse && symbol_rect().contains(event->pos()))) {
         event->ignore();
         return;
     }
@@ -264,6 +289,10 @@ void LinkCell::contextMenuEvent(QContextMenuEvent* event)
 
 void LinkCell::keyPressEvent(QKeyEvent* event)
 {
+    if (_index < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -273,51 +302,110 @@ void LinkCell::keyPressEvent(QKeyEvent* event)
             }
             event->accept();
             return;
+        case Qt::Key_F2:
+            event->accept();
+            _style->actions->_edit_link(_id);
+            return;
+        case Qt::Key_Delete:
+            event->accept();
+            _style->actions->_delete_link(_id);
+            return;
         default:
             QWidget::keyPressEvent(event);
     }
+}
+
+void LinkCell::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    emit focused(_index);
 }
 
 // ---- List row ----
 
 namespace {
 
-StyledButton* action_button(QWidget* parent, const QPixmap& icon, const QString& name, const QString& label,
-                            const ButtonOptions& options)
+StyledButton* action_button(QWidget* parent, const QString& name)
 {
-    auto* b = new StyledButton(parent, QString(), options);
+    auto* b = new StyledButton(parent, QString(), ButtonOptions{});
     b->setObjectName(name);
-    b->set_picture(icon);
     b->resize(34, 30);
     b->setCursor(Qt::PointingHandCursor);
-    b->setAccessibleName(label);
-    b->setToolTip(label);
+    // The row takes the keys: Tab moves from link to link, not through every button.
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
 }  // namespace
 
-LinkListRow::LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row)
-    : QWidget(parent), _style(std::move(style)), _id(row.id), _title(row.title)
+LinkListRow::LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> style)
+    : QWidget(parent), _style(std::move(style))
 {
     setObjectName(QStringLiteral("link_row"));
+    setFocusPolicy(Qt::StrongFocus);
+    _btn_open = action_button(this, QStringLiteral("btn_open"));
+    _btn_edit = action_button(this, QStringLiteral("btn_edit"));
+    _btn_delete = action_button(this, QStringLiteral("btn_delete"));
+    _restyle();
+    // The id is read when clicked: the row is bound to another link as the user scrolls.
+    connect(_btn_open, &QAbstractButton::clicked, this, [this] {
+        if (_index >= 0) {
+            _style->actions->_open_link(_id);
+        }
+    });
+    connect(_btn_edit, &QAbstractButton::clicked, this, [this] {
+        if (_index >= 0) {
+            _style->actions->_edit_link(_id);
+        }
+    });
+    connect(_btn_delete, &QAbstractButton::clicked, this, [this] {
+        if (_index >= 0) {
+            _style->actions->_delete_link(_id);
+        }
+    });
+}
+
+void LinkListRow::_restyle()
+{
+    const LinkViewStyle& s = *_style;
+    _btn_open->configure({10, s.panel2, s.hover, 1, s.card_border, s.text});
+    _btn_edit->configure({10, s.panel2, s.hover, 1, s.card_border, s.text});
+    _btn_delete->configure({10, s.danger_fg, s.danger_hover, 1, s.danger_border, s.text});
+    const std::pair<StyledButton*, std::pair<const QPixmap*, const QString*>> buttons[] = {
+        {_btn_open, {&s.icon_open, &s.open_text}},
+        {_btn_edit, {&s.icon_edit, &s.edit_text}},
+        {_btn_delete, {&s.icon_delete, &s.delete_text}},
+    };
+    for (const auto& [button, look] : buttons) {
+        button->set_picture(*look.first);
+        button->setAccessibleName(*look.second);
+        button->setToolTip(*look.second);
+    }
+}
+
+void LinkListRow::bind(int index, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row)
+{
+    if (style != _style) {
+        _style = std::move(style);
+        _restyle();
+    }
+    _index = index;
+    _id = row.id;
+    _title = row.title;
     const QString category = row.category_name.value_or(QString());
     _meta =
         (category.isEmpty() ? QStringLiteral("Uncategorized") : category) + SEPARATOR.toString() + row.url;
     setAccessibleName(_title);
     setAccessibleDescription(_meta);
+    update();
+}
 
-    const LinkViewStyle& s = *_style;
-    const ButtonOptions plain{10, s.panel2, s.hover, 1, s.card_border, s.text};
-    const ButtonOptions danger{10, s.danger_fg, s.danger_hover, 1, s.danger_border, s.text};
-    btn_open = action_button(this, s.icon_open, QStringLiteral("btn_open"), s.open_text, plain);
-    btn_edit = action_button(this, s.icon_edit, QStringLiteral("btn_edit"), s.edit_text, plain);
-    btn_delete = action_button(this, s.icon_delete, QStringLiteral("btn_delete"), s.delete_text, danger);
-    LinkActions* actions = s.actions;
-    const qint64 id = _id;
-    connect(btn_open, &QAbstractButton::clicked, this, [actions, id] { actions->_open_link(id); });
-    connect(btn_edit, &QAbstractButton::clicked, this, [actions, id] { actions->_edit_link(id); });
-    connect(btn_delete, &QAbstractButton::clicked, this, [actions, id] { actions->_delete_link(id); });
+void LinkListRow::unbind()
+{
+    _index = -1;
+    _id = 0;
+    _title.clear();
+    _meta.clear();
 }
 
 void LinkListRow::resizeEvent(QResizeEvent*)
@@ -325,11 +413,48 @@ void LinkListRow::resizeEvent(QResizeEvent*)
     // The button part sits 10 pixels inside the right edge, centred vertically.
     const int y = (height() - 30) / 2;
     int x = width() - 10 - (34 + 6 + 34 + 6 + 34);
-    btn_open->move(x, y);
+    _btn_open->move(x, y);
     x += 34 + 6;
-    btn_edit->move(x, y);
+    _btn_edit->move(x, y);
     x += 34 + 6;
-    btn_delete->move(x, y);
+    _btn_delete->move(x, y);
+}
+
+void LinkListRow::keyPressEvent(QKeyEvent* event)
+{
+    if (_index >= 0) {
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                event->accept();
+                _style->actions->_open_link(_id);
+                return;
+            case Qt::Key_F2:
+                event->accept();
+                _style->actions->_edit_link(_id);
+                return;
+            case Qt::Key_Delete:
+                event->accept();
+                _style->actions->_delete_link(_id);
+                return;
+            default:
+                break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LinkListRow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    emit focused(_index);
+}
+
+void LinkListRow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void LinkListRow::paintEvent(QPaintEvent*)
@@ -342,6 +467,13 @@ void LinkListRow::paintEvent(QPaintEvent*)
     p.fillPath(path, s.panel2);
     p.setPen(QPen(s.card_border, 1));
     p.drawPath(path);
+    if (hasFocus()) {
+        // The focused row: its border drawn again in the text colour.
+        p.setPen(QPen(s.text, 1, Qt::DotLine));
+        QPainterPath inner;
+        inner.addRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 14, 14);
+        p.drawPath(inner);
+    }
 
     const int text_w = qMax(0, width() - 12 - 12 - (10 + 34 + 6 + 34 + 6 + 34 + 10));
     const int block = s.title_height + 2 + s.meta_height;
@@ -354,131 +486,6 @@ void LinkListRow::paintEvent(QPaintEvent*)
     p.setPen(s.muted);
     p.drawText(QRect(12, top + s.title_height + 2, text_w, s.meta_height), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(s.meta_font).elidedText(_meta, Qt::ElideRight, text_w));
-}
-
-// ---- Canvas ----
-
-LinkCanvas::LinkCanvas(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("canvas"));
-    // Growing taller only exposes space below the shown rows: nothing already shown is repainted.
-    setAttribute(Qt::WA_StaticContents);
-}
-
-QLabel* LinkCanvas::show_message(const QString& text, const QColor& colour)
-{
-    if (_message == nullptr) {
-        _message = new QLabel(this);
-        _message->setObjectName(QStringLiteral("empty_label"));
-        _message->setAlignment(Qt::AlignCenter);
-        _message->setWordWrap(true);
-        _message->setFont(ui_font(BODY_FONT_PX));
-    }
-    _message->setText(text);
-    set_text_color(_message, colour);
-    const int h = _message->heightForWidth(qMax(1, width()));
-    _message->setGeometry(0, 30, width(), qMax(h, _message->sizeHint().height()));
-    _message->show();
-    grow_to(30 + _message->height() + 30);
-    return _message;
-}
-
-double LinkCanvas::column_width() const
-{
-    return width() / static_cast<double>(COLUMNS);
-}
-
-int LinkCanvas::cell_x(int index, const LinkCell* cell) const
-{
-    const double cw = column_width();
-    const double left = (index % COLUMNS) * cw;
-    return static_cast<int>(left + (cw - cell->width()) / 2.0);
-}
-
-void LinkCanvas::grow_to(int h)
-{
-    if (h > minimumHeight()) {
-        setMinimumHeight(h);
-    }
-}
-
-QWidget* LinkCanvas::desktop_band(int index)
-{
-    const std::size_t line = static_cast<std::size_t>(index / COLUMNS);
-    while (_line_top.size() <= line) {
-        const int top = _line_top.empty() ? 0 : _line_top.back() + _line_height.back();
-        _line_top.push_back(top);
-        _line_height.push_back(0);
-    }
-    const std::size_t band = line / LINES_PER_BAND;
-    while (_bands.size() <= band) {
-        auto* b = new QWidget(this);
-        b->setObjectName(QStringLiteral("band"));
-        b->setGeometry(0, _line_top[_bands.size() * LINES_PER_BAND], width(), 0);
-        b->show();
-        _bands.push_back(b);
-    }
-    return _bands[band];
-}
-
-void LinkCanvas::place_desktop_cell(int index, LinkCell* cell)
-{
-    QWidget* band = desktop_band(index);
-    const std::size_t line = static_cast<std::size_t>(index / COLUMNS);
-    _line_height[line] = qMax(_line_height[line], cell->height() + 2 * CELL_PAD);
-    cell->move(cell_x(index, cell), _line_top[line] - band->y() + CELL_PAD);
-    cell->show();
-    band->resize(width(), _line_top[line] + _line_height[line] - band->y());
-    _cells.push_back(cell);
-    grow_to(_line_top[line] + _line_height[line]);
-}
-
-QWidget* LinkCanvas::list_band(int index, int row_height)
-{
-    _row_height = row_height;
-    const int pitch = row_height + 2 * ROW_PAD;
-    const std::size_t band = static_cast<std::size_t>(index / ROWS_PER_BAND);
-    while (_bands.size() <= band) {
-        auto* b = new QWidget(this);
-        b->setObjectName(QStringLiteral("band"));
-        b->setGeometry(0, static_cast<int>(_bands.size()) * ROWS_PER_BAND * pitch, width(),
-                       ROWS_PER_BAND * pitch);
-        b->show();
-        _bands.push_back(b);
-    }
-    return _bands[band];
-}
-
-void LinkCanvas::place_list_row(int index, LinkListRow* row)
-{
-    const int pitch = _row_height + 2 * ROW_PAD;
-    row->setGeometry(ROW_PAD, (index % ROWS_PER_BAND) * pitch + ROW_PAD, qMax(0, width() - 2 * ROW_PAD),
-                     _row_height);
-    row->show();
-    _rows.push_back(row);
-    grow_to((index + 1) * pitch);
-}
-
-void LinkCanvas::resizeEvent(QResizeEvent*)
-{
-    if (width() == _laid_out_width) {
-        return;
-    }
-    _laid_out_width = width();
-    // Only a change of width moves anything: cells keep their lines, rows their places.
-    for (QWidget* b : _bands) {
-        b->resize(width(), b->height());
-    }
-    for (std::size_t i = 0; i < _cells.size(); ++i) {
-        _cells[i]->move(cell_x(static_cast<int>(i), _cells[i]), _cells[i]->y());
-    }
-    for (LinkListRow* r : _rows) {
-        r->resize(qMax(0, width() - 2 * ROW_PAD), r->height());
-    }
-    if (_message != nullptr) {
-        const int h = _message->heightForWidth(qMax(1, width()));
-        _message->setGeometry(0, 30, width(), qMax(h, _message->sizeHint().height()));
-    }
 }
 
 }  // namespace pellio

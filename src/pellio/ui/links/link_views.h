@@ -52,7 +52,8 @@ QImage draw_action_icon(const QString& kind, int size, const QColor& colour);
 QStringList wrap_caption(const QString& text, const QFont& font, int width);
 
 // A Desktop cell: the 56-pixel thumbnail or the placeholder tile, and the caption below it. All
-// painted by one widget; the "🔗" symbol of the tile takes no click.
+// painted by one widget; the "🔗" symbol of the tile takes no click. The view keeps cells only for
+// the links in sight and binds a cell to another link as the user scrolls.
 class LinkCell : public QWidget {
     Q_OBJECT
 public:
@@ -60,9 +61,16 @@ public:
     static constexpr int ICON_GAP = 6;
     static constexpr int CAPTION_WRAP = 110;
 
-    LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row,
-             std::optional<QPixmap> thumbnail);
+    LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style);
 
+    // The size a cell of this title takes: the icon over the caption wrapped at CAPTION_WRAP.
+    static QSize size_for(const QString& title, const LinkViewStyle& style);
+
+    void bind(int index, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row,
+              std::optional<QPixmap> thumbnail);
+    void unbind();
+
+    int index() const { return _index; }
     qint64 link_id() const { return _id; }
     QString url() const { return _url; }
     QString title() const { return _title; }
@@ -73,93 +81,68 @@ public:
     QRect symbol_rect() const;
     QRect caption_rect() const;
 
+signals:
+    void focused(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     std::shared_ptr<const LinkViewStyle> _style;
-    qint64 _id;
+    int _index = -1;
+    qint64 _id = 0;
     QString _title;
     QString _url;
     QStringList _lines;
-    int _caption_width = 0;
     std::optional<QPixmap> _thumb;
 };
 
-// A List row: a rounded card with the title, the meta line and three action buttons.
+// A List row: a rounded card with the title, the meta line and three action buttons. Enter opens
+// the link, F2 edits it and Delete asks to delete it.
 class LinkListRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr QStringView SEPARATOR = u"  \u2022  ";
 
-    LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row);
+    LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> style);
 
+    void bind(int index, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row);
+    void unbind();
+
+    int index() const { return _index; }
     qint64 link_id() const { return _id; }
     QString title() const { return _title; }
     QString meta() const { return _meta; }
 
-    StyledButton* btn_open;
-    StyledButton* btn_edit;
-    StyledButton* btn_delete;
+    StyledButton* btn_open() const { return _btn_open; }
+    StyledButton* btn_edit() const { return _btn_edit; }
+    StyledButton* btn_delete() const { return _btn_delete; }
+
+signals:
+    void focused(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void _restyle();
+
     std::shared_ptr<const LinkViewStyle> _style;
-    qint64 _id;
+    int _index = -1;
+    qint64 _id = 0;
     QString _title;
     QString _meta;
-};
-
-// The content of the page's scroll area. Cells and rows go into a few band widgets by their index,
-// at places computed from the index (and, on the Desktop, the heights of the lines above): there is
-// no layout manager, so placing a chunk never moves or re-checks what is already drawn.
-class LinkCanvas : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int COLUMNS = 6;
-    static constexpr int CELL_PAD = 10;
-    static constexpr int LINES_PER_BAND = 20;
-    static constexpr int ROWS_PER_BAND = 100;
-    static constexpr int ROW_PAD = 6;
-
-    explicit LinkCanvas(QWidget* parent);
-
-    // The empty-state message, 30 pixels from the top, centred across the width.
-    QLabel* show_message(const QString& text, const QColor& colour);
-    QLabel* message() const { return _message; }
-
-    // The band a Desktop cell or List row of this index belongs in (its parent).
-    QWidget* desktop_band(int index);
-    QWidget* list_band(int index, int row_height);
-    void place_desktop_cell(int index, LinkCell* cell);
-    void place_list_row(int index, LinkListRow* row);
-
-    const std::vector<LinkCell*>& cells() const { return _cells; }
-    const std::vector<LinkListRow*>& rows() const { return _rows; }
-    int band_count() const { return static_cast<int>(_bands.size()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    double column_width() const;
-    int cell_x(int index, const LinkCell* cell) const;
-    void grow_to(int height);
-
-    QLabel* _message = nullptr;
-    std::vector<QWidget*> _bands;
-    std::vector<int> _line_top;
-    std::vector<int> _line_height;
-    std::vector<LinkCell*> _cells;
-    std::vector<LinkListRow*> _rows;
-    int _row_height = 0;
-    int _laid_out_width = -1;
+    StyledButton* _btn_open;
+    StyledButton* _btn_edit;
+    StyledButton* _btn_delete;
 };
 
 }  // namespace pellio

@@ -31,7 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace pellio {
@@ -88,15 +87,21 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
             .arg(THEME[ColorRole::card_border], THEME[ColorRole::hover]));
     inner->addWidget(scroll);
 
-    _scroll_content = new QWidget(scroll);
-    _scroll_content->setObjectName(QStringLiteral("scroll_content"));
-    _content_layout = new QVBoxLayout(_scroll_content);
-    _content_layout->setContentsMargins(0, 0, 0, 0);
-    _content_layout->setSpacing(0);
-    scroll->setWidget(_scroll_content);
+    _model = new LinkListModel(this);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("scroll_content"));
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+    scroll->setWidget(content);
     // setWidget turns the fill on; the panel behind must show through.
-    _scroll_content->setAutoFillBackground(false);
-    _scroll_content->setAttribute(Qt::WA_StaticContents);
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_StaticContents);
+    // Pictures are decoded when their cell comes into sight, through the store's bounded cache.
+    _canvas = new LinkCanvas(content, scroll, _model, [this](const std::optional<QString>& image_path) {
+        return this->assets->thumb(image_path, LinkCell::ICON);
+    });
+    content_layout->addWidget(_canvas);
 
     _search_after_id = new QTimer(this);
     _search_after_id->setSingleShot(true);
@@ -245,28 +250,10 @@ void LinksPage::_schedule_render(int delay_ms)
     _search_after_id->start(delay_ms);
 }
 
-LinkCanvas* LinksPage::_clear_scroll()
-{
-    if (_canvas != nullptr) {
-        // Hiding or reparenting walks every cell; moving the old canvas out of sight does not, and
-        // the deletion happens once control is back in the event loop.
-        _content_layout->removeWidget(_canvas);
-        _canvas->move(-_canvas->width() - 1000, 0);
-        _canvas->deleteLater();
-    }
-    _canvas = new LinkCanvas(_scroll_content);
-    _canvas->setGeometry(_scroll_content->rect());
-    _content_layout->addWidget(_canvas);
-    _canvas->show();
-    return _canvas;
-}
-
 void LinksPage::render()
 {
     ++render_count;
-    const QString token = QUuid::createUuid().toString(QUuid::Id128);
-    _render_token = token;
-    LinkCanvas* canvas = _clear_scroll();
+    const QString token = _tokens.renew();
 
     try {
         refresh_category_filter();
@@ -277,17 +264,21 @@ void LinksPage::render()
     try {
         rows = db->list_links();
     } catch (const std::exception&) {
-        return;  // the area stays empty
+        // The area stays empty.
+        _model->clear();
+        _canvas->start(LinkCanvas::Mode::none, _style_for(token));
+        return;
     }
+    // The one read tells both what to show and whether the library is empty.
+    const bool library_empty = rows.empty();
+    _search_cache.keep_only(rows);
 
     try {
         filter_by_category(rows, category_filter());
     } catch (const std::exception&) {
     }
     try {
-        std::vector<LinkRow> found = rows;
-        search_links(found, search_var());
-        rows = std::move(found);
+        _search_cache.search(rows, search_var());
     } catch (const std::exception&) {
     }
     const ViewMode mode = view_mode();
@@ -301,14 +292,12 @@ void LinksPage::render()
     if (rows.empty()) {
         const bool en = LANG == "en";
         QString message = en ? QStringLiteral("No links found.") : QStringLiteral("لم يتم العثور على روابط");
-        try {
-            if (search_var().trimmed().isEmpty() && db->list_links().empty()) {
-                message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
-                             : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
-            }
-        } catch (const std::exception&) {
+        if (search_var().trimmed().isEmpty() && library_empty) {
+            message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
+                         : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
         }
-        canvas->show_message(message, THEME.color(ColorRole::muted));
+        _model->clear();
+        _canvas->show_message(message, THEME.color(ColorRole::muted));
         return;
     }
 
@@ -323,71 +312,47 @@ void LinksPage::render()
 std::shared_ptr<const LinkViewStyle> LinksPage::_style_for(const QString& token)
 {
     if (!_view_style || _view_style_token != token) {
+        _ensure_action_icons(18);
         _view_style = LinkViewStyle::from_theme(this, devicePixelRatioF());
-        _view_style_token = token;
-    }
-    if (_icon_open && _view_style->icon_open.isNull()) {
         _view_style->icon_open = *_icon_open;
         _view_style->icon_edit = *_icon_edit;
         _view_style->icon_delete = *_icon_delete;
+        _view_style_token = token;
     }
     return _view_style;
 }
 
 void LinksPage::_render_list_async(Rows rows, const QString& token, int start, int chunk)
 {
-    if (!_render_token || token != *_render_token || !rows) {
-        return;
-    }
-    if (_canvas == nullptr) {
-        _clear_scroll();
-    }
-    _ensure_action_icons(18);
-    const auto style = _style_for(token);
-    const int n = static_cast<int>(rows->size());
-    const int end = qMin(n, start + chunk);
-    for (int i = start; i < end; ++i) {
-        QWidget* band = _canvas->list_band(i, style->list_row_height);
-        _canvas->place_list_row(i, new LinkListRow(band, style, (*rows)[static_cast<std::size_t>(i)]));
-    }
-    if (on_chunk_drawn) {
-        on_chunk_drawn(token, start, end);
-    }
-    if (end < n) {
-        QTimer::singleShot(1, this,
-                           [this, rows, token, end, chunk] { _render_list_async(rows, token, end, chunk); });
-    }
+    _render_chunk(ViewMode::list, std::move(rows), token, start, chunk);
 }
 
 void LinksPage::_render_desktop_async(Rows rows, const QString& token, int start, int chunk)
 {
-    if (!_render_token || token != *_render_token || !rows) {
+    _render_chunk(ViewMode::desktop, std::move(rows), token, start, chunk);
+}
+
+void LinksPage::_render_chunk(ViewMode mode, Rows rows, const QString& token, int start, int chunk)
+{
+    if (!rows || !_tokens.is_current(token)) {
         return;
     }
-    if (_canvas == nullptr) {
-        _clear_scroll();
+    if (start == 0 || _model->rows() != rows) {
+        _model->reset(rows);
+        _canvas->start(mode == ViewMode::list ? LinkCanvas::Mode::list : LinkCanvas::Mode::desktop,
+                       _style_for(token));
     }
-    const auto style = _style_for(token);
-    const int n = static_cast<int>(rows->size());
-    const int end = qMin(n, start + chunk);
-    for (int i = start; i < end; ++i) {
-        const LinkRow& row = (*rows)[static_cast<std::size_t>(i)];
-        std::optional<QPixmap> thumb;
-        try {
-            thumb = assets->thumb(row.image_path, LinkCell::ICON);
-        } catch (const std::exception&) {
-            thumb.reset();
-        }
-        QWidget* band = _canvas->desktop_band(i);
-        _canvas->place_desktop_cell(i, new LinkCell(band, style, row, std::move(thumb)));
-    }
-    if (on_chunk_drawn) {
-        on_chunk_drawn(token, start, end);
-    }
-    if (end < n) {
-        QTimer::singleShot(
-            1, this, [this, rows, token, end, chunk] { _render_desktop_async(rows, token, end, chunk); });
-    }
+    // A chunk only makes its rows showable: the view binds widgets to those that are in sight.
+    run_chunk(
+        this, _tokens, token, static_cast<int>(rows->size()), start, chunk,
+        [&](int from, int end) {
+            for (int i = from; i < end; ++i) {
+                _search_cache.remember((*rows)[static_cast<std::size_t>(i)]);
+            }
+            _model->show_up_to(end);
+            emit chunk_drawn(token, from, end);
+        },
+        [this, mode, rows, token, chunk](int next) { _render_chunk(mode, rows, token, next, chunk); });
 }
 
 void LinksPage::_ensure_action_icons(int size)

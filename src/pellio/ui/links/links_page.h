@@ -1,8 +1,12 @@
 #pragma once
 
+#include "pellio/core/links/link_list_model.h"
 #include "pellio/core/links/link_modes.h"
+#include "pellio/core/links/link_search_cache.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/ui/links/link_canvas.h"
 #include "pellio/ui/links/link_views.h"
+#include "pellio/ui/style/chunked_render.h"
 
 #include <QFrame>
 #include <QPixmap>
@@ -44,7 +48,7 @@ public:
     void open_add_dialog();
     void open_categories();
 
-    // Each draws rows [start, start + chunk) into the scroll area and schedules the next chunk,
+    // Each makes rows [start, start + chunk) showable in the view and schedules the next chunk,
     // unless a newer render has taken the token.
     void _render_list_async(Rows rows, const QString& token, int start = 0, int chunk = 10);
     void _render_desktop_async(Rows rows, const QString& token, int start = 0, int chunk = 8);
@@ -66,14 +70,14 @@ public:
     QString sort_var() const;
     QString cat_filter_var() const;
 
-    // Empties the scroll area: the next cells and rows go into a fresh canvas.
-    LinkCanvas* _clear_scroll();
+    // The rows of the latest render and the view that shows them.
     LinkCanvas* canvas() const { return _canvas; }
+    const LinkListModel* model() const { return _model; }
+    // The latest render's token; none before the first render.
+    const std::optional<QString>& _render_token() const { return _tokens.current(); }
 
     Database* db;
     AssetManager* assets;
-    std::optional<QString> _render_token;
-    QTimer* _search_after_id = nullptr;
     std::optional<std::pair<QString, int>> _action_icon_key;
     std::optional<QPixmap> _icon_open, _icon_edit, _icon_delete;
     std::optional<QPixmap> _page_logo;
@@ -87,9 +91,12 @@ public:
     RoundedFrame* container = nullptr;
     QScrollArea* scroll = nullptr;
 
-    // Observation points for tests and benchmarks: renders started, and every chunk drawn.
+    // Renders started, for tests that count them.
     int render_count = 0;
-    std::function<void(const QString& token, int start, int end)> on_chunk_drawn;
+
+signals:
+    // Every chunk of a render: rows [start, end) became showable.
+    void chunk_drawn(const QString& token, int start, int end);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,11 +105,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend struct LinksPageTestAccess;
+
     void _build_header(QVBoxLayout* page_layout);
+    void _render_chunk(ViewMode mode, Rows rows, const QString& token, int start, int chunk);
     std::shared_ptr<const LinkViewStyle> _style_for(const QString& token);
 
-    QWidget* _scroll_content = nullptr;
-    QVBoxLayout* _content_layout = nullptr;
+    QTimer* _search_after_id = nullptr;
+    RenderToken _tokens;
+    LinkSearchCache _search_cache;
+    LinkListModel* _model = nullptr;
     LinkCanvas* _canvas = nullptr;
     std::shared_ptr<LinkViewStyle> _view_style;
     QString _view_style_token;

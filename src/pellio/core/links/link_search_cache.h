@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pellio/core/storage/rows.h"
+
+#include <QHash>
+#include <QString>
+#include <vector>
+
+namespace pellio {
+
+// The case-folded title and URL of each link, kept across renders so that a search folds a link
+// once, not once per keystroke. An entry stands until the link's title or URL changes.
+class LinkSearchCache {
+public:
+    // Folds the row now unless it is already known; renders call this for the rows they draw, so
+    // the first search finds most of its work done.
+    void remember(const LinkRow& row);
+
+    // Keeps the rows whose title or stored URL contains the trimmed text, compared after full
+    // Unicode case folding. An empty or blank text keeps everything.
+    void search(std::vector<LinkRow>& rows, const QString& text);
+
+    // Forgets links that no render showed lately: called with the ids of a whole read.
+    void keep_only(const std::vector<LinkRow>& rows);
+
+    int size() const { return static_cast<int>(_entries.size()); }
+
+private:
+    struct Entry {
+        // The source texts' hash tells a stale entry; a collision would only fold again.
+        std::size_t source = 0;
+        QString title;
+        QString url;
+    };
+    const Entry& _entry(const LinkRow& row);
+
+    QHash<qint64, Entry> _entries;
+};
+
+}  // namespace pellio
