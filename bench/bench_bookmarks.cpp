@@ -1,7 +1,8 @@
 // Bookmark import and export at the scale of a large browser profile.
 // import_html_100000: a generated file of 100,000 bookmarks in 500 folders (10 % duplicates, 5 % not
 // web addresses) into a library of 10,000 links; export_html_100000: a library of 100,000 links.
-// Prints one JSON object per line, medians of three runs; peak_rss_mb is the process's peak.
+// Prints one JSON object per line, medians of three runs (wall and processor time); peak_rss_mb is
+// the process's peak.
 #include "pellio/core/bookmarks/bookmark_export.h"
 #include "pellio/core/bookmarks/bookmark_import.h"
 #include "pellio/core/storage/db.h"
@@ -40,6 +41,15 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Processor time of this process: on a shared, busy machine it says more than the wall clock.
+double cpu_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 double peak_rss_mb()
@@ -139,36 +149,43 @@ int main(int argc, char** argv)
     write_bookmark_file(file);
 
     std::vector<double> import_ms;
+    std::vector<double> import_cpu_ms;
     for (int run = 0; run < RUNS; ++run) {
         const QString path = dir.filePath(QStringLiteral("import%1.db").arg(run));
         QFile::copy(seeded, path);
         pellio::Database db(path);
         const auto start = Clock::now();
+        const double cpu_start = cpu_ms();
         const pellio::ImportSummary summary = pellio::import_bookmark_file(db, file);
         import_ms.push_back(ms_since(start));
+        import_cpu_ms.push_back(cpu_ms() - cpu_start);
         if (summary.imported != 85000 || summary.non_web != 5000 || summary.duplicates != 10000) {
             std::fprintf(stderr, "unexpected import: %d imported, %d duplicates, %d non-web\n",
                          summary.imported, summary.duplicates, summary.non_web);
             return 1;
         }
     }
-    std::printf("{\"name\": \"import_html_100000\", \"ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
-                median(import_ms), peak_rss_mb());
+    std::printf("{\"name\": \"import_html_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
+                median(import_ms), median(import_cpu_ms), peak_rss_mb());
     std::fflush(stdout);
 
     const QString big = dir.filePath(QStringLiteral("export.db"));
     seed_library(big, EXPORT_LINKS, FOLDERS);
     pellio::Database db(big);
     std::vector<double> export_ms;
+    std::vector<double> export_cpu_ms;
     for (int run = 0; run < RUNS; ++run) {
         const auto start = Clock::now();
+        const double cpu_start = cpu_ms();
         const int count = pellio::export_bookmarks(db, dir.filePath(QStringLiteral("out.html")));
         export_ms.push_back(ms_since(start));
+        export_cpu_ms.push_back(cpu_ms() - cpu_start);
         if (count != EXPORT_LINKS) {
             std::fprintf(stderr, "exported %d links\n", count);
             return 1;
         }
     }
-    std::printf("{\"name\": \"export_html_100000\", \"ms\": %.1f}\n", median(export_ms));
+    std::printf("{\"name\": \"export_html_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f}\n", median(export_ms),
+                median(export_cpu_ms));
     return 0;
 }

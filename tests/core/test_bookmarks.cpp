@@ -81,7 +81,7 @@ protected:
     }
 };
 
-const char* const HTML_FIXTURE = R"(<!DOCTYPE NETSCAPE-Bookmark-file-1>
+const char* const HTML_FIXTURE = R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
 <!-- This is an automatically generated file. -->
 <META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">
 <TITLE>Bookmarks</TITLE>
@@ -115,7 +115,7 @@ const char* const HTML_FIXTURE = R"(<!DOCTYPE NETSCAPE-Bookmark-file-1>
         <DT><A HREF="https://Z.example/" ADD_DATE="-7">Negative date</A>
     </DL><p>
 </DL><p>
-)";
+)html";
 
 TEST_F(BookmarkTest, HtmlFileMapsFoldersTitlesTimesAndSkipsDuplicatesAndNonWebAddresses)
 {

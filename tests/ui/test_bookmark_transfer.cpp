@@ -226,8 +226,9 @@ TEST_F(BookmarkTransferTest, AddDialogAsksBeforeStoringAKnownAddress)
     const QString picture = make_picture(QStringLiteral("p.png"));
     QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, db(), assets());
     dialog->show();
-    QTest::keyClicks(dialog->e_title, QStringLiteral("Again"));
-    QTest::keyClicks(dialog->e_url, QStringLiteral("EXAMPLE.com:443"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("e_title")), QStringLiteral("Again"));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("e_url")),
+                     QStringLiteral("EXAMPLE.com:443"));
     scripted().file_answers.push_back(picture);
     dialog->choose_image();
 
@@ -239,8 +240,9 @@ TEST_F(BookmarkTransferTest, AddDialogAsksBeforeStoringAKnownAddress)
     EXPECT_TRUE(questions[0].text.contains(QStringLiteral("\"Portal\""))) << questions[0].text.toStdString();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->e_title->text(), QStringLiteral("Again"));
-    EXPECT_EQ(dialog->e_url->text(), QStringLiteral("EXAMPLE.com:443"));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("e_title"))->text(), QStringLiteral("Again"));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("e_url"))->text(),
+              QStringLiteral("EXAMPLE.com:443"));
     EXPECT_EQ(db()->list_links().size(), 1u);
 
     scripted().yes_no_answers.push_back(true);
@@ -265,7 +267,7 @@ TEST_F(BookmarkTransferTest, EditDialogAsksOnlyAboutOtherLinks)
 
     QPointer<EditLinkDialog> dialog = new EditLinkDialog(app, db(), assets(), two);
     dialog->show();
-    dialog->e_url->setText(QStringLiteral("HTTPS://one.example"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("e_url"))->setText(QStringLiteral("HTTPS://one.example"));
     scripted().yes_no_answers.push_back(false);
     dialog->save();
     const auto questions = scripted().calls_of(QStringLiteral("question"));
@@ -273,7 +275,8 @@ TEST_F(BookmarkTransferTest, EditDialogAsksOnlyAboutOtherLinks)
     EXPECT_TRUE(questions[0].text.contains(QStringLiteral("\"One\"")));
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->e_url->text(), QStringLiteral("HTTPS://one.example"));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("e_url"))->text(),
+              QStringLiteral("HTTPS://one.example"));
     EXPECT_EQ(db()->get_link(two)->url, QStringLiteral("https://two.example/"));
     dialog->reject();
 }
