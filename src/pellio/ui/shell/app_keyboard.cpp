@@ -37,7 +37,8 @@ std::vector<QWidget*> header_controls(QWidget* page)
         return out;
     }
     for (QWidget* w : header->findChildren<QWidget*>()) {
-        if (!w->isWindow() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+        // A drop-down list lives in a window of its own; it is no stop for Tab.
+        if (w->window() == header->window() && (w->focusPolicy() & Qt::TabFocus) != 0) {
             out.push_back(w);
         }
     }
