@@ -17,26 +17,26 @@ std::optional<QString> take(std::deque<QString>& answers)
     }
     return answer;
 }
-}
+}  // namespace
 
 void ScriptedSeam::show_error(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({QStringLiteral("error"), title, text, {}});
+    record({QStringLiteral("error"), title, text, {}});
 }
 
 void ScriptedSeam::show_info(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({QStringLiteral("info"), title, text, {}});
+    record({QStringLiteral("info"), title, text, {}});
 }
 
 void ScriptedSeam::show_warning(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({QStringLiteral("warning"), title, text, {}});
+    record({QStringLiteral("warning"), title, text, {}});
 }
 
 bool ScriptedSeam::ask_yes_no(QWidget*, const QString& title, const QString& text)
 {
-    calls.push_back({QStringLiteral("question"), title, text, {}});
+    record({QStringLiteral("question"), title, text, {}});
     if (yes_no_answers.empty()) {
         return false;
     }
@@ -47,7 +47,7 @@ bool ScriptedSeam::ask_yes_no(QWidget*, const QString& title, const QString& tex
 
 std::optional<QString> ScriptedSeam::get_open_file_name(QWidget*, const QString& title, const QString& filter)
 {
-    calls.push_back({QStringLiteral("open_file"), title, filter, {}});
+    record({QStringLiteral("open_file"), title, filter, {}});
     return take(file_answers);
 }
 
@@ -59,20 +59,28 @@ std::optional<QString> ScriptedSeam::get_save_file_name(QWidget*, const QString&
 
 std::optional<QString> ScriptedSeam::get_text(QWidget*, const QString& title, const QString& prompt)
 {
-    calls.push_back({QStringLiteral("text"), title, prompt, {}});
+    record({QStringLiteral("text"), title, prompt, {}});
     return take(text_answers);
 }
 
 bool ScriptedSeam::open_url(const QString& url)
 {
-    calls.push_back({QStringLiteral("open_url"), QString(), url, {}});
+    record({QStringLiteral("open_url"), QString(), url, {}});
     return true;
 }
 
 bool ScriptedSeam::start_detached(const QString& program, const QStringList& args)
 {
-    calls.push_back({QStringLiteral("start"), QString(), program, args});
+    record({QStringLiteral("start"), QString(), program, args});
     return start_result;
+}
+
+void ScriptedSeam::record(Call call)
+{
+    calls.push_back(std::move(call));
+    if (on_call) {
+        on_call(calls.back());
+    }
 }
 
 std::vector<ScriptedSeam::Call> ScriptedSeam::calls_of(const QString& kind) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,12 @@ public:
     std::deque<QString> save_file_answers;
     std::deque<QString> text_answers;
     bool start_result = true;
+    // Runs at each call once it is recorded, before it answers: sees the program as the box
+    // would find it (for instance a button's state while a question is open).
+    std::function<void(const Call&)> on_call;
+
+private:
+    void record(Call call);
 };
 
 // Installs a new ScriptedSeam and returns it (owned by the seam registry).

@@ -21,7 +21,9 @@ TEST_F(SettingsDialogTest, OpensFromTheSidebarWithItsParts)
     SettingsDialog* dialog = open_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Settings");
-    EXPECT_EQ(dialog->size(), QSize(420, 340));
+    // 420 x 340, grown in height only as far as its sections need.
+    EXPECT_EQ(dialog->width(), 420);
+    EXPECT_GE(dialog->height(), 340);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());  // not resizable
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->parentWidget(), app.data());

@@ -423,6 +423,7 @@ TEST_F(UpdateFlowTest, ClosingTheWindowDuringADownloadEndsTheProcessAtOnce)
     ASSERT_TRUE(child.waitForFinished(5000));
     const qint64 ms = clock.elapsed();
     const QString err = QString::fromUtf8(child.readAllStandardError());
+    RecordProperty("exit_ms", int(ms));
     EXPECT_LT(ms, 1000) << "the process took " << ms << " ms to end";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << err.toStdString();

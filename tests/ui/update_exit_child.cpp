@@ -8,6 +8,7 @@
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/main.h"
 #include "pellio/ui/style/styled_button.h"
+#include "support/scripted_seam.h"
 #include "update_flow_access.h"
 
 #include <QApplication>
@@ -19,29 +20,6 @@
 #include <memory>
 
 namespace {
-
-// Answers yes and starts nothing: the download is what matters here.
-class YesSeam : public pellio::Seam {
-public:
-    void show_error(QWidget*, const QString& title, const QString& text) override
-    {
-        std::fprintf(stdout, "error %s: %s\n", qPrintable(title), qPrintable(text));
-        std::fflush(stdout);
-    }
-    void show_info(QWidget*, const QString&, const QString&) override {}
-    void show_warning(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return true; }
-    std::optional<QString> get_open_file_name(QWidget*, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    bool open_url(const QString&) override { return false; }
-    bool start_detached(const QString&, const QStringList&) override { return false; }
-};
 
 pellio::App* main_window()
 {
@@ -68,7 +46,15 @@ int main(int argc, char** argv)
     QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
     cfg.addCaCertificates(QSslCertificate::fromData(ca.readAll()));
     QSslConfiguration::setDefaultConfiguration(cfg);
-    pellio::install_seam(std::make_unique<YesSeam>());
+    // Answers yes and starts nothing: the download is what matters here.
+    auto seam = std::make_unique<pellio::testing::ScriptedSeam>();
+    seam->yes_no_answers = {true};
+    seam->on_call = [](const pellio::testing::ScriptedSeam::Call& call) {
+        std::fprintf(stdout, "%s %s: %s\n", qPrintable(call.kind), qPrintable(call.title),
+                     qPrintable(call.text));
+        std::fflush(stdout);
+    };
+    pellio::install_seam(std::move(seam));
     pellio::UpdateFlowTestAccess::set_check_url(QString::fromLocal8Bit(argv[1]));
 
     // Once the window is up: open the settings, check, and close the window while the download
