@@ -3,6 +3,7 @@
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/dialogs/settings_dialog.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/storage/db.h"
@@ -172,7 +173,10 @@ void App::closeEvent(QCloseEvent* event)
     on_close();
 }
 
-void App::open_settings() {}
+void App::open_settings()
+{
+    run_reporting(this, [this] { new SettingsDialog(this, this); });
+}
 
 void App::render_links()
 {
