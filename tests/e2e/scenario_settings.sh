@@ -5,7 +5,7 @@
 # Click positions are those of the maximised window on the 1440x900 screen with the pinned font.
 
 SETTINGS_BTN_X=125
-SETTINGS_BTN_Y=213
+SETTINGS_BTN_Y=275
 
 # settings_open TITLE SHOT: opens the dialog from the sidebar and photographs it.
 settings_open() {
