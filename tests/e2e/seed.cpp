@@ -1,17 +1,17 @@
-// Fills a data folder for the end-to-end runs: e2e_seed DATA_DIR LINKS
-// Adds three categories and LINKS links; every fourth link gets a picture of its own.
+// Fills a data folder for the end-to-end runs: e2e_seed DATA_DIR LINKS [NOTES]
+// Adds three categories and LINKS links; every fourth link gets a picture of its own. NOTES sticky
+// notes go in all four colours, some pinned, some overlapping, some in Arabic or too long for a card.
 #include "pellio/core/storage/db.h"
 
-#include <QColor>
 #include <QBuffer>
-#include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QUuid>
 #include <cstdio>
-
 #include <sqlite3.h>
 #include <vector>
 
@@ -74,11 +74,12 @@ void seed_bulk(const QString& dir, int count, const std::vector<pellio::Category
 }
 
 }  // namespace
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: e2e_seed DATA_DIR LINKS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: e2e_seed DATA_DIR LINKS [NOTES]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
@@ -113,7 +114,29 @@ int main(int argc, char** argv)
         if (i % 5 != 0) {
             cat = cats[static_cast<std::size_t>(i) % cats.size()].id;
         }
-        db.add_link(QString("Example site %1").arg(i + 1), QString("example%1.org/page").arg(i + 1), cat, image);
+        db.add_link(QString("Example site %1").arg(i + 1), QString("example%1.org/page").arg(i + 1), cat,
+                    image);
+    }
+    const int notes = argc == 4 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    const char* colours_of_notes[] = {"Yellow", "Red", "Blue", "Green"};
+    const QString texts[] = {
+        QString("Buy milk, bread and coffee"),
+        QString("Call the plumber\nabout the kitchen sink\nbefore Friday"),
+        QString("ملاحظة باللغة العربية: اجتماع الفريق يوم الأحد"),
+        QString("A long note that runs past the lower edge of its card. ").repeated(6),
+        QString("Ideas:\n- dark mode\n- export\n- sync"),
+        QString("Short"),
+    };
+    for (int i = 0; i < notes; ++i) {
+        const qint64 id = db.add_note(texts[i % 6] + (i >= 6 ? QString(" #%1").arg(i + 1) : QString()),
+                                      QString::fromLatin1(colours_of_notes[i % 4]));
+        if (i % 5 == 0) {
+            db.update_note(id, texts[i % 6], QString::fromLatin1(colours_of_notes[i % 4]), true);
+        }
+        // Two rows of five, the last ones over their neighbours.
+        const int x = i < 10 ? 30 + (i % 5) * 250 : 120 + (i - 10) * 260;
+        const int y = i < 10 ? 30 + (i / 5) * 200 : 110;
+        db.update_note_position(id, x, y);
     }
     return 0;
 }

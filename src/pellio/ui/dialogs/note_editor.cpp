@@ -123,8 +123,9 @@ NoteEditor::NoteEditor(QWidget* master, Database* db, const NoteRow& note_row)
 
     resize(900, 600);
     setWindowState(windowState() | Qt::WindowMaximized);
-    text->setFocus();
     open();
+    // Typing starts in the note.
+    text->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* NoteEditor::_build_header(const NoteRow& note_row)
@@ -221,6 +222,11 @@ void NoteEditor::keyPressEvent(QKeyEvent* event)
     // QDialog would take Escape for a silent reject, which is the title bar's close.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         close();
+        return;
+    }
+    // Reaches here from any child that leaves the key alone, whether or not the shortcut map saw it.
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
+        save();
         return;
     }
     QDialog::keyPressEvent(event);

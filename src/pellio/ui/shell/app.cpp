@@ -136,7 +136,8 @@ void App::show_page(const QString& which)
     active_page->show();
     if (notes) {
         QPointer<NotesPage> page = notes_page;
-        QTimer::singleShot(1, page, [page] { page->render(); });
+        // A board that cannot be read stays empty; the note actions report such failures.
+        QTimer::singleShot(1, page, [page] { ignore_failure([&] { page->render(); }); });
     } else {
         QPointer<LinksPage> page = links_page;
         QTimer::singleShot(1, page, [page] { page->render(); });
