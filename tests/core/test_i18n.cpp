@@ -17,7 +17,7 @@ TEST(Translations, LookupFollowsLanguage)
     EXPECT_EQ(t("search"), "search");
 }
 
-TEST(Translations, TableHasFortyOneDistinctKeysWithBothTexts)
+TEST(Translations, TableHasDistinctKeysWithBothTexts)
 {
     QSet<QString> keys;
     for (const auto& row : TRANSLATIONS) {
@@ -25,9 +25,11 @@ TEST(Translations, TableHasFortyOneDistinctKeysWithBothTexts)
         EXPECT_GT(strlen(row.en), 0u) << row.key;
         EXPECT_GT(strlen(row.ar), 0u) << row.key;
     }
-    EXPECT_EQ(keys.size(), 41);
+    // The program's own 41 texts come first; later features append theirs.
+    EXPECT_EQ(keys.size(), static_cast<qsizetype>(TRANSLATIONS.size()));
+    ASSERT_GE(TRANSLATIONS.size(), 41u);
     EXPECT_STREQ(TRANSLATIONS.front().key, "app_title");
-    EXPECT_STREQ(TRANSLATIONS.back().key, "installing");
+    EXPECT_STREQ(TRANSLATIONS[40].key, "installing");
 }
 
 TEST(SetLang, OnlyExactCodes)

@@ -43,8 +43,8 @@ def run(binary, seed, out):
         main = d.wait_window(TITLE)
 
         # The view switch: every action a segment offers chooses it, as a click does.
-        desktop = d.find(main, role="push button", name="Desktop")
-        lst = d.find(main, role="push button", name="List")
+        desktop = d.find(main, role="check box", name="Desktop")
+        lst = d.find(main, role="check box", name="List")
         actions = [a for a in d._action_names(lst) if a in d.CLICK_ACTIONS]
         check("List segment offers an action", bool(actions), "actions %s" % d._action_names(lst))
         for action in actions:

@@ -2,9 +2,9 @@
 # board of twelve notes (dark, light, Arabic) and of the note editor.
 # Click positions are those of the maximised window on the 1440x900 screen with the pinned font.
 
-NOTES_NAV=(125 132)       # the sidebar's "Sticky Notes"
+NOTES_NAV=(100 221)       # the sidebar's "Sticky Notes"
 NOTES_NEW=(1218 54)       # "+ New Note"
-NOTES_BOARD=(267 104)     # the board's top left corner on the screen
+NOTES_BOARD=(319 90)       # the board's top left corner on the screen
 
 notes_db() { sqlite3 "$1/voRNA_pro_pellio/data.db" "$2"; }
 

@@ -14,6 +14,13 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace pellio {
+// Each render of the notes page takes a new token; counting tokens counts renders.
+struct NotesPageTestAccess {
+    static std::optional<QString> token(const NotesPage* page) { return page->_render_token.current(); }
+};
+}  // namespace pellio
+
 using namespace pellio;
 using pellio::testing::find_sidebar;
 using pellio::testing::pump;
@@ -101,11 +108,12 @@ TEST(ShowPage, MovesPagesAndMarksButtons)
     EXPECT_EQ(AppTestAccess::btn_notes(app)->border_color(), QColor("#B35CFF"));
     EXPECT_EQ(AppTestAccess::btn_links(app)->border_color(), QColor("#273463"));
     EXPECT_EQ(AppTestAccess::btn_settings(app)->border_color(), QColor("#273463"));
-    ASSERT_TRUE(wait_until([&] { return AppTestAccess::notes_page(app)->render_count == 1; }));
+    ASSERT_TRUE(wait_until([&] { return NotesPageTestAccess::token(AppTestAccess::notes_page(app)).has_value(); }));
+    const auto first = NotesPageTestAccess::token(AppTestAccess::notes_page(app));
 
     // Showing it again renders again.
     app->show_page("notes");
-    ASSERT_TRUE(wait_until([&] { return AppTestAccess::notes_page(app)->render_count == 2; }));
+    ASSERT_TRUE(wait_until([&] { return NotesPageTestAccess::token(AppTestAccess::notes_page(app)) != first; }));
 
     for (const char* other : {"", "links", "NOTES", "anything"}) {
         SCOPED_TRACE(other);

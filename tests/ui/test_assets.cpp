@@ -171,7 +171,7 @@ TEST_F(AssetsTest, ThumbnailFitsThenFillsTheSquare)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
         const QString ref = store(QStringLiteral("p%1x%2.png").arg(c.w).arg(c.h), c.w, c.h);
-        const auto fitted = AssetManagerTestAccess::thumb_image(assets, ref, 56);
+        const auto fitted = pellio::AssetManagerTestAccess::thumb_image(assets, ref, 56);
         ASSERT_TRUE(fitted.has_value());
         EXPECT_EQ(fitted->size(), c.fitted);
         EXPECT_EQ(fitted->format(), QImage::Format_RGBA8888);
@@ -180,7 +180,12 @@ TEST_F(AssetsTest, ThumbnailFitsThenFillsTheSquare)
         // Stretched (or enlarged) to the whole square at the display size.
         EXPECT_EQ(pm->size(), QSize(56, 56) * ratio);
         EXPECT_EQ(pm->deviceIndependentSize(), QSizeF(56, 56));
-        EXPECT_EQ(pm->toImage().pixelColor(pm->width() - 1, pm->height() - 1), QColor(Qt::red));
+        // The corner is filled with the picture (smooth scaling may round a channel by one).
+        const QColor corner = pm->toImage().pixelColor(pm->width() - 1, pm->height() - 1);
+        EXPECT_GE(corner.red(), 254);
+        EXPECT_EQ(corner.green(), 0);
+        EXPECT_EQ(corner.blue(), 0);
+        EXPECT_GE(corner.alpha(), 254);
     }
 }
 

@@ -165,7 +165,10 @@ TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
                              "cat_filter_opt", "container", "scroll"}) {
         EXPECT_NE(p->findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
     }
-    // Read left to right: filter, sort, view switch, search, add; all right of the title.
+    // In a window wide enough for one header row it reads left to right: filter, sort, view
+    // switch, search, add; all right of the title. (Narrower windows wrap it, tested elsewhere.)
+    app->resize(1600, 1000);
+    settle();
     const auto x = [p](QWidget* w) { return w->mapTo(p, QPoint(0, 0)).x(); };
     EXPECT_LT(x(p->header_label), x(p->cat_filter_opt));
     EXPECT_LT(x(p->cat_filter_opt), x(p->sort_opt));

@@ -306,15 +306,15 @@ TEST_F(SiteIconTest, SilentServerEndsWithinTheBounds)
     QElapsedTimer clock;
 
     // Each wait bounded: the page and the four fixed addresses, one wait each.
-    AssetManagerTestAccess::site_icon_limits(assets).wait_ms = 200;
+    pellio::AssetManagerTestAccess::site_icon_limits(assets).wait_ms = 200;
     clock.start();
     EXPECT_FALSE(assets.fetch_site_icon(srv.url("/")).has_value());
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(srv.request_count(), 5);
 
     // The whole bounded, whatever each wait may take.
-    AssetManagerTestAccess::site_icon_limits(assets).wait_ms = 5000;
-    AssetManagerTestAccess::site_icon_limits(assets).total_ms = 1200;
+    pellio::AssetManagerTestAccess::site_icon_limits(assets).wait_ms = 5000;
+    pellio::AssetManagerTestAccess::site_icon_limits(assets).total_ms = 1200;
     clock.restart();
     EXPECT_FALSE(assets.fetch_site_icon(srv.url("/")).has_value());
     EXPECT_GE(clock.elapsed(), 1000);

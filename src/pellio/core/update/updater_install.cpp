@@ -40,8 +40,9 @@ QString _sha256_file(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(QString("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QString("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString())
+                .toStdString());
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (true) {
@@ -49,7 +50,8 @@ QString _sha256_file(const QString& path)
         if (chunk.isEmpty()) {
             if (file.error() != QFileDevice::NoError) {
                 throw std::runtime_error(
-                    QString("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString()).toStdString());
+                    QString("Cannot read " + QDir::toNativeSeparators(path) + ": " + file.errorString())
+                        .toStdString());
             }
             break;
         }

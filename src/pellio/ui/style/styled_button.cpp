@@ -66,6 +66,10 @@ void StyledButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
+    // A disabled button fades as a whole, fill and border too, so it plainly takes no click.
+    if (!isEnabled()) {
+        p.setOpacity(0.45);
+    }
     const int bw = border_width();
     const QRectF box = QRectF(rect()).adjusted(bw / 2.0, bw / 2.0, -bw / 2.0, -bw / 2.0);
     const qreal radius = qMin<qreal>(corner_radius(), qMin(box.width(), box.height()) / 2.0);
