@@ -42,7 +42,11 @@ notes_flow() {
   sleep 1
   xdotool type --delay 20 "Typed in the e2e run"
   xdotool key ctrl+s
-  sleep 0.5
+  local i
+  for i in $(seq 1 50); do
+    [ "$(notes_db "$tmp" 'SELECT content FROM notes;')" = "Typed in the e2e run" ] && break
+    sleep 0.1
+  done
   [ "$(notes_db "$tmp" 'SELECT content FROM notes;')" = "Typed in the e2e run" ] \
     && check "notes: Ctrl+S stores the text" ok \
     || check "notes: Ctrl+S stores the text" "stored '$(notes_db "$tmp" 'SELECT content FROM notes;')'"
@@ -79,9 +83,9 @@ notes_flow() {
     E2E_SETTLE=0.5 e2e_screenshot "$out/notes-after-restart.png"
     # The board area of both pictures is the same.
     local diff
-    diff=$(compare -metric AE -fuzz 2% \
-      <(convert "$out/notes-after-drag.png" -crop 1150x760+270+110 +repage png:-) \
-      <(convert "$out/notes-after-restart.png" -crop 1150x760+270+110 +repage png:-) null: 2>&1 | cut -d' ' -f1)
+    convert "$out/notes-after-drag.png" -crop 1150x760+270+110 +repage "$tmp/before.png"
+    convert "$out/notes-after-restart.png" -crop 1150x760+270+110 +repage "$tmp/after.png"
+    diff=$(compare -metric AE -fuzz 2% "$tmp/before.png" "$tmp/after.png" null: 2>&1 | cut -d' ' -f1)
     [ "${diff:-1}" -lt 50 ] 2>/dev/null && check "notes: board the same after restart" ok \
       || check "notes: board the same after restart" "$diff pixels differ"
     notes_stop "$tmp"
