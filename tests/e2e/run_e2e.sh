@@ -84,7 +84,9 @@ fi
 rm -rf "$tmp"
 
 # Further scenarios add themselves as scenario_*.sh beside this script.
-for s in "$here"/scenario_*.sh; do
+# The accessibility scenario runs last: it brings up session and accessibility buses of its own,
+# and a program started after it was seen to wait for them.
+for s in $(ls "$here"/scenario_*.sh | grep -v '/scenario_a11y\.sh$') "$here/scenario_a11y.sh"; do
   [ -e "$s" ] || continue
   # shellcheck source=/dev/null
   source "$s"
