@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -28,16 +29,23 @@ protected:
         app->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app));
         pump(20);
+        // The start focus is placed once the window is shown; on a busy machine that takes longer.
+        ASSERT_TRUE(wait_until([] { return QApplication::focusWidget() != nullptr; }, 3000));
         page = app->findChild<LinksPage*>();
         ASSERT_NE(page, nullptr);
     }
 
     void TearDown() override
     {
+        // Deleting one dialog may delete another (its child): hold them by guarded pointers.
+        std::vector<QPointer<QDialog>> dialogs;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(w) != nullptr) {
-                delete w;
+            if (auto* d = qobject_cast<QDialog*>(w)) {
+                dialogs.emplace_back(d);
             }
+        }
+        for (const QPointer<QDialog>& d : dialogs) {
+            delete d.data();
         }
         delete app.data();
         pump(5);
