@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ ninja-build make pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
-  libsqlitecpp-dev libsqlite3-dev sqlite3
+  libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev
   nlohmann-json3-dev libicu-dev libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl

@@ -1,9 +1,11 @@
 // The HTTP helper against real servers on 127.0.0.1.
+#include "pellio/core/net/body_decoder.h"
 #include "pellio/core/net/http.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <thread>
 
+using pellio::BodyDecoder;
 using pellio::http_download;
 using pellio::http_get;
 using pellio::HttpError;
@@ -416,4 +419,124 @@ TEST(Http, UiThreadWaitKeepsTimersRunning)
     timer.start(50);
     EXPECT_EQ(http_get(srv.url("/slow"), {}).body, "done");
     EXPECT_GE(ticks, 3);
+}
+
+namespace {
+
+// `raw` compressed with zlib: window_bits 31 makes gzip, 15 a zlib stream, -15 bare deflate.
+std::string squeeze(const std::string& raw, int window_bits)
+{
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&s, raw.size()), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    s.avail_in = static_cast<uInt>(raw.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+// Feeds `body` in `step`-byte slices and returns what came out, largest piece in `largest`.
+std::string decode(BodyDecoder& d, const std::string& body, size_t step, qint64* largest = nullptr)
+{
+    std::string got;
+    for (size_t at = 0; at < body.size(); at += step) {
+        d.feed(QByteArray::fromStdString(body.substr(at, step)), [&](const char* p, qint64 n) {
+            got.append(p, static_cast<size_t>(n));
+            if (largest != nullptr) {
+                *largest = std::max(*largest, n);
+            }
+            return true;
+        });
+    }
+    d.finish();
+    return got;
+}
+
+}  // namespace
+
+TEST(BodyDecoder, UndoesEachEncodingWhateverTheSlices)
+{
+    const std::string raw = pattern_body(300000) + std::string(200000, 'z');
+    const struct {
+        const char* encoding;
+        std::string body;
+    } cases[] = {
+        {"", raw},
+        {"identity", raw},
+        {"gzip", squeeze(raw, 31)},
+        {"X-GZIP", squeeze(raw, 31)},
+        {"deflate", squeeze(raw, 15)},
+        {"deflate", squeeze(raw, -15)},  // without the zlib wrapper
+        {"gzip", squeeze(raw.substr(0, 1000), 31) + squeeze(raw.substr(1000), 31)},  // two members
+        {"gzip", squeeze(raw, 31) + std::string(64, '\0')},  // padding after the stream
+    };
+    for (const auto& c : cases) {
+        for (const size_t step : {size_t{1}, size_t{7}, size_t{65536}, c.body.size()}) {
+            SCOPED_TRACE(std::string(c.encoding) + " in slices of " + std::to_string(step));
+            BodyDecoder d(c.encoding, 4096);
+            qint64 largest = 0;
+            EXPECT_TRUE(decode(d, c.body, step, &largest) == raw);
+            EXPECT_LE(largest, 4096);
+        }
+    }
+}
+
+TEST(BodyDecoder, RefusesWhatItCannotUndo)
+{
+    EXPECT_THROW(BodyDecoder("br"), BodyDecoder::Error);
+    EXPECT_THROW(BodyDecoder("gzip, gzip"), BodyDecoder::Error);
+
+    const std::string gz = squeeze(pattern_body(5000), 31);
+    BodyDecoder cut("gzip");
+    EXPECT_THROW(decode(cut, gz.substr(0, gz.size() / 2), 100), BodyDecoder::Error);
+
+    std::string corrupt = gz;
+    for (size_t i = 20; i < 60; ++i) {
+        corrupt[i] = static_cast<char>(~corrupt[i]);
+    }
+    BodyDecoder bad("gzip");
+    EXPECT_THROW(decode(bad, corrupt, 100), BodyDecoder::Error);
+}
+
+TEST(BodyDecoder, StopsUnpackingWhenTheReceiverHasEnough)
+{
+    // 100 MB of one letter squeezes to about 100 KB; the receiver stops after the first piece.
+    const std::string bomb = squeeze(std::string(100 * 1024 * 1024, 'x'), 31);
+    BodyDecoder d("gzip", 65536);
+    qint64 seen = 0;
+    EXPECT_FALSE(d.feed(QByteArray::fromStdString(bomb), [&](const char*, qint64 n) {
+        seen += n;
+        return false;
+    }));
+    EXPECT_EQ(seen, 65536);
+}
+
+TEST(Http, CompressedBodiesAreCappedAfterUnpackingAndOddEncodingsRefused)
+{
+    TestServer srv;
+    const std::string page = pattern_body(200000);
+    const std::string bomb = squeeze(std::string(64 * 1024 * 1024, 'x'), 31);
+    for (const auto& [path, encoding, body] :
+         {std::tuple{"/page", "gzip", squeeze(page, 31)}, std::tuple{"/bomb", "gzip", bomb},
+          std::tuple{"/brotli", "br", std::string("....")}}) {
+        srv.server().Get(path, [encoding, body](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Asked", req.get_header_value("Accept-Encoding"));
+            res.set_header("Content-Encoding", encoding);
+            res.set_content(body, "application/octet-stream");
+        });
+    }
+    const auto r = http_get(srv.url("/page"), {});
+    EXPECT_TRUE(r.body.toStdString() == page);
+    EXPECT_EQ(r.header("X-Asked"), "gzip, deflate");
+
+    HttpOptions capped;
+    capped.max_body_bytes = 1 << 20;
+    expect_http_error([&] { http_get(srv.url("/bomb"), capped); }, "too large");
+    capped.truncate_at_cap = true;
+    EXPECT_EQ(http_get(srv.url("/bomb"), capped).body.size(), 1 << 20);
+    expect_http_error([&] { http_get(srv.url("/brotli"), {}); }, "Unsupported content encoding: br");
 }

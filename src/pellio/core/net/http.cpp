@@ -1,5 +1,7 @@
 #include "pellio/core/net/http.h"
 
+#include "pellio/core/net/body_decoder.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -66,7 +68,19 @@ bool is_redirect_status(int status)
 }
 
 // Why we stopped a reply ourselves.
-enum class Stop { None, Cancelled, Deadline, TooLarge, TooSlow, Truncated, Redirect, BadStatus, WriteFailed, Refused };
+enum class Stop {
+    None,
+    Cancelled,
+    Deadline,
+    TooLarge,
+    TooSlow,
+    Truncated,
+    Redirect,
+    BadStatus,
+    WriteFailed,
+    Refused,
+    BadBody
+};
 
 struct HopResult {
     Stop stop = Stop::None;
@@ -74,6 +88,7 @@ struct HopResult {
     QByteArray location;
     HttpResponse response;
     std::exception_ptr refusal;  // what on_response threw
+    std::string bad_body;        // why the body could not be decoded
 };
 
 // Keeps the amount received at moments of the last window, to tell the average rate over it.
@@ -111,6 +126,11 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
     for (const auto& [name, value] : options.headers) {
         request.setRawHeader(name, value);
     }
+    // Asking for compression ourselves keeps Qt from unpacking the body on its network thread,
+    // where a small answer can unpack to any size before our cap sees a byte of it.
+    if (!request.hasRawHeader("Accept-Encoding")) {
+        request.setRawHeader("Accept-Encoding", BodyDecoder::accepted());
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -134,6 +154,7 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
     bool status_known = false;
     qint64 received = 0;
     QByteArray& body = result.response.body;
+    std::optional<BodyDecoder> decoder;
 
     // Leaves the wait; the reply is deleted on the way out, which tells Qt's network thread to
     // drop the request. (Aborting instead makes Qt report an error twice when an error status
@@ -159,7 +180,16 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
                 halt(Stop::Redirect);
             } else if (result.status < 200 || result.status > 299) {
                 halt(Stop::BadStatus);
-            } else if (options.on_response) {
+            } else {
+                try {
+                    decoder.emplace(reply->rawHeader("Content-Encoding"),
+                                    sink != nullptr ? chunk_size : 64 * 1024);
+                } catch (const BodyDecoder::Error& e) {
+                    result.bad_body = e.what();
+                    halt(Stop::BadBody);
+                }
+            }
+            if (result.stop == Stop::None && options.on_response) {
                 HttpResponse head;
                 head.status = result.status;
                 head.final_url = url;
@@ -180,6 +210,32 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
         if (result.stop != Stop::None || !status_ok()) {
             return;
         }
+        // Takes one decoded piece; false once the exchange is stopped.
+        const auto take = [&](const char* data, qint64 size) {
+            qint64 keep = size;
+            const bool over = options.max_body_bytes >= 0 && received + keep > options.max_body_bytes;
+            if (over) {
+                if (!options.truncate_at_cap || sink != nullptr) {
+                    halt(Stop::TooLarge);
+                    return false;
+                }
+                keep = options.max_body_bytes - received;
+            }
+            if (sink != nullptr) {
+                if (sink->write(data, keep) != keep) {
+                    halt(Stop::WriteFailed);
+                    return false;
+                }
+            } else {
+                body.append(data, keep);
+            }
+            received += keep;
+            if (over) {
+                halt(Stop::Truncated);
+                return false;
+            }
+            return true;
+        };
         while (result.stop == Stop::None && reply->bytesAvailable() > 0) {
             qint64 want = reply->bytesAvailable();
             if (sink != nullptr) {
@@ -189,26 +245,13 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
             if (data.isEmpty()) {
                 break;
             }
-            qint64 keep = data.size();
-            const bool over = options.max_body_bytes >= 0 && received + keep > options.max_body_bytes;
-            if (over) {
-                if (!options.truncate_at_cap || sink != nullptr) {
-                    halt(Stop::TooLarge);
+            try {
+                if (!decoder->feed(data, take)) {
                     return;
                 }
-                keep = options.max_body_bytes - received;
-            }
-            if (sink != nullptr) {
-                if (sink->write(data.constData(), keep) != keep) {
-                    halt(Stop::WriteFailed);
-                    return;
-                }
-            } else {
-                body.append(data.constData(), keep);
-            }
-            received += keep;
-            if (over) {
-                halt(Stop::Truncated);
+            } catch (const BodyDecoder::Error& e) {
+                result.bad_body = e.what();
+                halt(Stop::BadBody);
                 return;
             }
         }
@@ -283,6 +326,8 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
             throw HttpError("Cannot write the download: " + sink->errorString().toStdString());
         case Stop::BadStatus:
             throw HttpError("HTTP " + std::to_string(result.status), result.status);
+        case Stop::BadBody:
+            throw HttpError(result.bad_body);
         case Stop::Redirect:
             return result;
         case Stop::Truncated:
@@ -299,6 +344,13 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
     }
     if (!status_known) {
         throw HttpError("No HTTP status");
+    }
+    if (result.stop == Stop::None && decoder) {
+        try {
+            decoder->finish();
+        } catch (const BodyDecoder::Error& e) {
+            throw HttpError(e.what());
+        }
     }
     result.response.status = result.status;
     result.response.final_url = url;
