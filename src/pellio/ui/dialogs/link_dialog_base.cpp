@@ -4,13 +4,15 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/ui/dialogs/address_check.h"
 #include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/images/assets.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -214,6 +216,45 @@ void LinkDialogBase::_add_choose_image_button()
     _add_picture_button(btn_choose, 0);
 }
 
+void LinkDialogBase::_save_link(
+    std::optional<qint64> own_id,
+    const std::function<void(const QString&, const QString&, std::optional<qint64>)>& store,
+    const QString& integrity_text)
+{
+    if (_saving) {
+        return;
+    }
+    // No keeps the dialog open with everything as typed.
+    if (!confirm_address_is_new(this, *db, e_title->text(), e_url->text(), own_id)) {
+        return;
+    }
+    const bool stored = _run_save(
+        [&] {
+            store(e_title->text().trimmed(), e_url->text().trimmed(), _selected_category_id());
+            assets->clear_cache();
+            emit saved();
+        },
+        integrity_text);
+    if (stored) {
+        accept();
+    }
+}
+
+void LinkDialogBase::_new_category_menu(QWidget* parent, const QStringList& choices)
+{
+    opt_cat = styled_option_menu(parent);
+    opt_cat->setObjectName(QStringLiteral("opt_cat"));
+    opt_cat->setAccessibleName(t(QStringLiteral("category")));
+    opt_cat->addItems(choices);
+}
+
+void LinkDialogBase::_open()
+{
+    _fit_to_contents();
+    show();
+    e_title->setFocus();
+}
+
 bool LinkDialogBase::_ask_for_image()
 {
     const auto path = seam().get_open_file_name(this, t(QStringLiteral("choose_image")), IMAGE_FILTER);
@@ -239,7 +280,8 @@ bool LinkDialogBase::_preview_file(const QString& path)
 
 void LinkDialogBase::_show_preview(const QImage& image)
 {
-    const QImage fitted = shrink_to_fit(image.convertToFormat(QImage::Format_RGBA8888), PREVIEW_SIZE, PREVIEW_SIZE);
+    const QImage fitted =
+        shrink_to_fit(image.convertToFormat(QImage::Format_RGBA8888), PREVIEW_SIZE, PREVIEW_SIZE);
     _preview_pixmap = display_pixmap(fitted, QSize(PREVIEW_SIZE, PREVIEW_SIZE), devicePixelRatioF());
     preview->setText(QString());
     preview->setPixmap(_preview_pixmap);

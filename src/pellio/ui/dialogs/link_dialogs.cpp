@@ -6,7 +6,6 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/storage/db.h"
-#include "pellio/ui/dialogs/address_check.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
@@ -64,10 +63,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
     _add_caption(t(QStringLiteral("category")), 12);
     QWidget* cat_row = _new_row();
     auto* cat_layout = static_cast<QHBoxLayout*>(cat_row->layout());
-    opt_cat = styled_option_menu(cat_row);
-    opt_cat->setObjectName(QStringLiteral("opt_cat"));
-    opt_cat->setAccessibleName(t(QStringLiteral("category")));
-    opt_cat->addItems(choices);
+    _new_category_menu(cat_row, choices);
     opt_cat->setCurrentIndex(0);
     cat_layout->addWidget(opt_cat, 1);
     cat_layout->addSpacing(8);
@@ -80,9 +76,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
     _add_picture_section(t(QStringLiteral("no_image_selected")));
     _add_choose_image_button();
 
-    _fit_to_contents();
-    show();
-    e_title->setFocus();
+    _open();
 }
 
 void AddLinkDialog::choose_image()
@@ -97,8 +91,8 @@ void AddLinkDialog::choose_image()
 
 void AddLinkDialog::add_category_inline()
 {
-    const auto answer =
-        seam().get_text(this, t(QStringLiteral("add_category")), t(QStringLiteral("category")) + QStringLiteral(": "));
+    const auto answer = seam().get_text(this, t(QStringLiteral("add_category")),
+                                        t(QStringLiteral("category")) + QStringLiteral(": "));
     if (!answer || answer->isEmpty()) {
         return;
     }
@@ -121,18 +115,9 @@ void AddLinkDialog::add_category_inline()
 
 void AddLinkDialog::save()
 {
-    if (_saving) {
-        return;
-    }
-    // No keeps the dialog open with everything as typed.
-    if (!confirm_address_is_new(this, *db, e_title->text(), e_url->text(), std::nullopt)) {
-        return;
-    }
-    const bool stored = _run_save(
-        [this] {
-            const QString title = e_title->text().trimmed();
-            const QString url = e_url->text().trimmed();
-            const auto category_id = _selected_category_id();
+    _save_link(
+        std::nullopt,
+        [this](const QString& title, const QString& url, std::optional<qint64> category_id) {
             // The picture comes first, so a failed save leaves its copy (or icon) behind.
             std::optional<QString> image;
             if (selected_image_src) {
@@ -143,13 +128,8 @@ void AddLinkDialog::save()
                 image = site_icon_for(assets, url);
             }
             db->add_link(title, url, category_id, image);
-            assets->clear_cache();
-            emit saved();
         },
         QStringLiteral("That category name already exists."));
-    if (stored) {
-        accept();
-    }
 }
 
 // ---- EditLinkDialog ----
@@ -182,16 +162,14 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* asse
     _add_row_widget(e_url);
 
     _add_caption(t(QStringLiteral("category")), 12);
-    opt_cat = styled_option_menu(_form);
-    opt_cat->setObjectName(QStringLiteral("opt_cat"));
-    opt_cat->setAccessibleName(t(QStringLiteral("category")));
-    opt_cat->addItems(choices);
+    _new_category_menu(_form, choices);
     const int index = link->category_name ? opt_cat->findText(*link->category_name) : -1;
     opt_cat->setCurrentIndex(index >= 0 ? index : 0);
     _add_row_widget(opt_cat);
 
     const bool has_image = current_rel_image && !current_rel_image->isEmpty();
-    _add_picture_section(has_image ? file_name_of(*current_rel_image) : t(QStringLiteral("no_image_selected")));
+    _add_picture_section(has_image ? file_name_of(*current_rel_image)
+                                   : t(QStringLiteral("no_image_selected")));
     QWidget* row = img_label->parentWidget();
     auto* btn_delete = new DangerButton(row, t(QStringLiteral("delete")));
     btn_delete->setObjectName(QStringLiteral("btn_delete_image"));
@@ -201,9 +179,7 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* asse
     _add_choose_image_button();
 
     _refresh_preview();
-    _fit_to_contents();
-    show();
-    e_title->setFocus();
+    _open();
 }
 
 void EditLinkDialog::choose_image()
@@ -238,30 +214,16 @@ void EditLinkDialog::_refresh_preview()
 
 void EditLinkDialog::save()
 {
-    if (_saving) {
-        return;
-    }
-    // No keeps the dialog open with everything as typed.
-    if (!confirm_address_is_new(this, *db, e_title->text(), e_url->text(), link_id)) {
-        return;
-    }
-    const bool stored = _run_save(
-        [this] {
-            const QString title = e_title->text().trimmed();
-            const QString url = e_url->text().trimmed();
-            const auto category_id = _selected_category_id();
+    _save_link(
+        link_id,
+        [this](const QString& title, const QString& url, std::optional<qint64> category_id) {
             std::optional<QString> image = current_rel_image;
             if (selected_image_src) {
                 image = assets->import_image(*selected_image_src);
             }
             db->update_link(link_id, title, url, category_id, image);
-            assets->clear_cache();
-            emit saved();
         },
         QString());
-    if (stored) {
-        accept();
-    }
 }
 
 }  // namespace pellio

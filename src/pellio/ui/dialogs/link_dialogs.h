@@ -76,6 +76,10 @@ protected:
     void _add_picture_button(QWidget* button, int gap_right);
     // The rightmost button of the picture row, calling choose_image.
     void _add_choose_image_button();
+    // The category menu `opt_cat`, filled with `choices`, in `parent`.
+    void _new_category_menu(QWidget* parent, const QStringList& choices);
+    // Sizes the built window, shows it and puts the focus in the title.
+    void _open();
 
     // Asks for a picture file and makes it the chosen one; false when the user chose none.
     bool _ask_for_image();
@@ -86,6 +90,12 @@ protected:
 
     // Runs a save step, reporting its failure; true when it succeeded.
     bool _run_save(const std::function<void()>& body, const QString& integrity_text);
+    // The save both dialogs share: asks about a known address (other than `own_id`'s), stores the
+    // trimmed fields through `store`, announces saved() and closes; a failure keeps it open.
+    void _save_link(std::optional<qint64> own_id,
+                    const std::function<void(const QString& title, const QString& url,
+                                             std::optional<qint64> category_id)>& store,
+                    const QString& integrity_text);
 
     // For as long as it lives, a save waits for something slow: the status line says what, Save
     // and Cancel are disabled and the wait cursor is up.
