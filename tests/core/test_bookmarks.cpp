@@ -310,6 +310,11 @@ TEST_F(BookmarkTest, DamagedTruncatedOversizedAndForeignFilesChangeNothing)
          write("page.html", "<html><body><a href=\"https://x.example\">x</a></body></html>"),
          "not a bookmark file"},
         {"empty", write("empty.html", ""), "empty"},
+        {"nested without end",
+         write("deep.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>" +
+                                QByteArray("<div>").repeated(200000) +
+                                "<DT><A HREF=\"https://deep.example/\">d</A></DL>"),
+         "nest more than 1000 levels"},
         {"other database", dir.filePath(QStringLiteral("other.sqlite")), "not a browser's places.sqlite"},
         {"oversized", dir.filePath(QStringLiteral("big.html")), "larger than 256 MiB"},
         {"missing", dir.filePath(QStringLiteral("nowhere.html")), "does not exist"},
@@ -324,6 +329,22 @@ TEST_F(BookmarkTest, DamagedTruncatedOversizedAndForeignFilesChangeNothing)
         }
         EXPECT_EQ(file_rows(), before);
     }
+}
+
+TEST_F(BookmarkTest, DeepButRealFolderTreesAreRead)
+{
+    // 400 folders inside each other, with the unclosed <DT> and <p> of real files on every level.
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < 400; ++i) {
+        html += "<DT><H3>f" + QByteArray::number(i) + "</H3>\n<DL><p>\n";
+    }
+    html += "<DT><A HREF=\"https://deep.example/\" ADD_DATE=\"1\">Deep</A>\n";
+    for (int i = 0; i <= 400; ++i) {
+        html += "</DL><p>\n";
+    }
+    const auto marks = parse_bookmark_html(html);
+    ASSERT_EQ(marks.size(), 1U);
+    EXPECT_EQ(marks[0].folder, QStringLiteral("f399"));
 }
 
 TEST_F(BookmarkTest, CancellingHalfWayLeavesTheLibraryAsItWas)

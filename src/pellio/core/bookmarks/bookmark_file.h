@@ -37,7 +37,11 @@ constexpr qint64 MAX_BOOKMARK_FILE_BYTES = 256LL * 1024 * 1024;
 // Reads a bookmark file of any of the three formats, recognised from its content.
 BookmarkFile read_bookmark_file(const QString& path);
 
-// The bookmark-file HTML ("NETSCAPE-Bookmark-file-1"), parsed as a browser parses HTML.
+// Deepest nesting of elements a bookmark-file HTML may have: far beyond any real folder tree.
+inline constexpr qsizetype MAX_HTML_NESTING = 1000;
+
+// The bookmark-file HTML ("NETSCAPE-Bookmark-file-1"), parsed as a browser parses HTML; a file
+// nested deeper than MAX_HTML_NESTING is refused.
 std::vector<Bookmark> parse_bookmark_html(const QByteArray& data);
 // A Chromium-family "Bookmarks" JSON file.
 std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data);

@@ -3,7 +3,10 @@
 #include <gumbo.h>
 #include <QStringList>
 
+#include <cctype>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace pellio {
 
@@ -53,6 +56,82 @@ QString text_content(const GumboNode* root)
     return QString::fromUtf8(out);
 }
 
+// Tags that never hold others open: the void ones, and those a sibling of their kind closes.
+bool never_nests(QByteArrayView tag)
+{
+    static const QByteArrayView tags[] = {"area", "base", "br",     "col",    "embed", "hr",  "img", "input",
+                                          "link", "meta", "param",  "source", "track", "wbr", "dt",  "dd",
+                                          "p",    "li",   "option", "tr",     "td",    "th"};
+    for (const QByteArrayView t : tags) {
+        if (tag.compare(t, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How deep the elements of `data` can nest at most, counted from its tags without building a
+// tree, and stopped as soon as it passes `limit`. It may count more than a parser would (unclosed
+// formatting tags, say), never less. The parser takes time in proportion to the depth for every
+// tag, and frees its tree recursively, so a file nested without end must not reach it.
+qsizetype nesting_depth(const QByteArray& data, qsizetype limit)
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    qsizetype depth = 0;
+    qsizetype deepest = 0;
+    while ((p = static_cast<const char*>(memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
+        ++p;
+        if (end - p >= 3 && p[0] == '!' && p[1] == '-' && p[2] == '-') {
+            const QByteArrayView rest(p + 3, end - p - 3);
+            const qsizetype close = rest.indexOf("-->");
+            if (close < 0) {
+                break;
+            }
+            p += 3 + close + 3;
+            continue;
+        }
+        const bool closing = p < end && *p == '/';
+        const char* name = closing ? p + 1 : p;
+        const char* name_end = name;
+        while (name_end < end && (std::isalnum(static_cast<unsigned char>(*name_end)) != 0)) {
+            ++name_end;
+        }
+        if (name_end == name || std::isalpha(static_cast<unsigned char>(*name)) == 0) {
+            continue;
+        }
+        const QByteArrayView tag(name, name_end - name);
+        // Skips the attributes, whose quoted values may hold '>'.
+        char quote = 0;
+        const char* q = name_end;
+        for (; q < end; ++q) {
+            if (quote != 0) {
+                if (*q == quote) {
+                    quote = 0;
+                }
+            } else if (*q == '"' || *q == '\'') {
+                quote = *q;
+            } else if (*q == '>') {
+                break;
+            }
+        }
+        const bool self_closing = q > name_end && q < end && q[-1] == '/';
+        p = q;
+        if (never_nests(tag) || self_closing) {
+            continue;
+        }
+        if (closing) {
+            depth = std::max<qsizetype>(0, depth - 1);
+        } else if (++depth > deepest) {
+            deepest = depth;
+            if (deepest > limit) {
+                break;
+            }
+        }
+    }
+    return deepest;
+}
+
 struct GumboDeleter {
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
@@ -66,6 +145,10 @@ struct FolderHeading {
 
 std::vector<Bookmark> parse_bookmark_html(const QByteArray& data)
 {
+    if (nesting_depth(data, MAX_HTML_NESTING) > MAX_HTML_NESTING) {
+        throw BookmarkFileError("its folders nest more than " + std::to_string(MAX_HTML_NESTING) +
+                                " levels deep");
+    }
     GumboOptions options = kGumboDefaultOptions;
     // Bookmark files are full of what HTML calls errors (<p> in lists, unclosed <DT>); keep none.
     options.max_errors = 0;
