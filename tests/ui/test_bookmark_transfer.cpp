@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -308,6 +309,29 @@ TEST_F(BookmarkTransferTest, SettingsLibrarySectionImportsAndExports)
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_EQ(scripted().calls_of(QStringLiteral("save_file")).size(), 1u);
     dialog->reject();
+}
+
+TEST_F(BookmarkTransferTest, LibraryButtonsShowTheirWholeTextsInBothLanguages)
+{
+    for (const auto& [lang, side_by_side] : {std::pair{"en", true}, std::pair{"ar", false}}) {
+        SCOPED_TRACE(lang);
+        set_lang(QString::fromLatin1(lang));
+        app->open_settings();
+        QPointer<SettingsDialog> dialog = app->findChild<SettingsDialog*>();
+        ASSERT_FALSE(dialog.isNull());
+        dialog->layout()->activate();
+        const auto* import_button =
+            dialog->findChild<QAbstractButton*>(QStringLiteral("btn_import_bookmarks"));
+        const auto* export_button =
+            dialog->findChild<QAbstractButton*>(QStringLiteral("btn_export_bookmarks"));
+        for (const auto* button : {import_button, export_button}) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            const QRect in_dialog(button->mapTo(dialog.data(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->rect().contains(in_dialog));
+        }
+        EXPECT_EQ(import_button->y() == export_button->y(), side_by_side);
+        delete dialog.data();
+    }
 }
 
 }  // namespace

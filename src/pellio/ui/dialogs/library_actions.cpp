@@ -8,16 +8,16 @@
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/styled_button.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QPointer>
 
 namespace pellio {
 
-QWidget* build_library_actions(QWidget* parent, App* app)
+QWidget* build_library_actions(QWidget* parent, App* app, int width)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("library_row"));
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(CONTROL_GAP);
 
@@ -29,6 +29,10 @@ QWidget* build_library_actions(QWidget* parent, App* app)
     export_button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(import_button, 1);
     layout->addWidget(export_button, 1);
+    // Side by side when both texts fit whole, else one above the other (the Arabic texts are long).
+    if (import_button->sizeHint().width() + CONTROL_GAP + export_button->sizeHint().width() > width) {
+        layout->setDirection(QBoxLayout::TopToBottom);
+    }
 
     const QPointer<App> owner(app);
     QObject::connect(import_button, &QAbstractButton::clicked, row, [row, owner] {

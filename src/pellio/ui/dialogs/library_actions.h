@@ -8,7 +8,8 @@ class App;
 
 // The row of the settings dialog's "Library" section: "Import bookmarks…" (btn_import_bookmarks)
 // and "Export bookmarks…" (btn_export_bookmarks). Both choose their file through the seam; after an
-// import the links page renders again.
-QWidget* build_library_actions(QWidget* parent, App* app);
+// import the links page renders again. The buttons stand side by side when both texts fit whole in
+// `width`, else one above the other.
+QWidget* build_library_actions(QWidget* parent, App* app, int width);
 
 }  // namespace pellio

@@ -79,7 +79,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, App* app) : QDialog(parent), _ap
     _add_section(t(QStringLiteral("theme")), theme_opt);
 
     _add_section(t(QStringLiteral("updates")), _build_update_row());
-    _add_section(t(QStringLiteral("library")), build_library_actions(_card, _app.data()));
+    _add_section(t(QStringLiteral("library")),
+                 build_library_actions(_card, _app.data(), DIALOG_WIDTH - 2 * (DIALOG_PAD_X + CARD_PAD)));
 
     auto* actions = new QHBoxLayout();
     actions->setContentsMargins(0, 0, 0, 0);
