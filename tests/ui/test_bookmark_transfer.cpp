@@ -17,8 +17,11 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstring>
@@ -332,6 +335,45 @@ TEST_F(BookmarkTransferTest, LibraryButtonsShowTheirWholeTextsInBothLanguages)
         EXPECT_EQ(import_button->y() == export_button->y(), side_by_side);
         delete dialog.data();
     }
+}
+
+TEST_F(BookmarkTransferTest, ASlowImportShowsItsProgressAndItsCancelLeavesTheLibraryAsItWas)
+{
+    QByteArray entries;
+    for (int i = 0; i < 3000; ++i) {
+        entries += "<DT><A HREF=\"https://many.example/" + QByteArray::number(i) + "\">n</A>\n";
+    }
+    const QString path = bookmark_file(QStringLiteral("many.html"), entries);
+    const auto before = db()->list_links().size();
+
+    // The import lets events through at each progress step: the first step stalls past the half
+    // second after which the progress shows, and the user then cancels it.
+    bool stalled = false;
+    bool seen = false;
+    QTimer stall;
+    stall.setSingleShot(true);
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        QThread::msleep(600);
+        stalled = true;
+    });
+    stall.start(0);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = app->findChild<QProgressDialog*>(QStringLiteral("import_progress"));
+        if (stalled && progress != nullptr && progress->isVisible() && !seen) {
+            seen = true;
+            EXPECT_EQ(progress->windowTitle(), QStringLiteral("Import bookmarks…"));
+            progress->cancel();
+        }
+    });
+    watch.start(0);
+    import_through_seam(path);
+    watch.stop();
+
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(db()->list_links().size(), before);
+    EXPECT_TRUE(scripted().calls_of(QStringLiteral("info")).empty());
+    EXPECT_TRUE(scripted().calls_of(QStringLiteral("error")).empty());
 }
 
 }  // namespace
