@@ -119,5 +119,13 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run(["--import"], env)
     check(r.returncode == 1, "--import without a file exits 1")
 
+    # The summary speaks the language saved by the window.
+    (data_dir,) = os.listdir(env["LOCALAPPDATA"])
+    with open(os.path.join(env["LOCALAPPDATA"], data_dir, "settings.json"), "w", encoding="utf-8") as f:
+        json.dump({"lang": "ar"}, f)
+    r = run(["--import", source], env)
+    check(r.returncode == 0 and r.stdout.strip().startswith("تم استيراد 0 من الروابط"),
+          "Arabic summary: " + r.stdout)
+
 print("ok" if not failures else "%d failure(s)" % len(failures))
 sys.exit(1 if failures else 0)

@@ -5,6 +5,7 @@
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/paths.h"
+#include "pellio/core/foundation/settings_keys.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/bookmark_transfer.h"
@@ -81,6 +82,8 @@ std::optional<int> run_command_line(int argc, char** argv)
     }
     try {
         const QString data_dir = app_data_dir();
+        // The summary speaks the language the user chose in the window.
+        set_lang(LANG_SETTING.read(load_app_settings(data_dir)));
         Database db(QDir(data_dir).filePath(DB_NAME));
         AssetManager assets(data_dir);
         for (const Action& action : actions) {
