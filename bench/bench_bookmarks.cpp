@@ -3,13 +3,13 @@
 // web addresses) into a library of 10,000 links; export_html_100000: a library of 100,000 links.
 // Prints one JSON object per line, medians of three runs (wall and processor time); peak_rss_mb is
 // the process's peak.
+#include "bench_support.h"
 #include "pellio/core/bookmarks/bookmark_export.h"
 #include "pellio/core/bookmarks/bookmark_import.h"
 #include "pellio/core/storage/db.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,40 +24,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace pellio::bench;
 
 constexpr int BOOKMARKS = 100000;
 constexpr int FOLDERS = 500;
 constexpr int LIBRARY = 10000;
 constexpr int EXPORT_LINKS = 100000;
 constexpr int RUNS = 3;
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Processor time of this process: on a shared, busy machine it says more than the wall clock.
-double cpu_ms()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
-double peak_rss_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // Fills a fresh library with `links` links in `categories` categories through one transaction.
 void seed_library(const QString& path, int links, int categories)

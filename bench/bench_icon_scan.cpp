@@ -1,5 +1,6 @@
 // The link-tag scan of site icon discovery on hostile and ordinary 1 MiB pages.
 // One JSON object per line: the median of several runs in milliseconds.
+#include "bench_support.h"
 #include "pellio/core/net/icon_candidates.h"
 
 #include <QElapsedTimer>
@@ -32,8 +33,7 @@ double median_ms(const QString& page, int runs, qsizetype& candidates)
         candidates = pellio::collect_icon_candidates(page, QStringLiteral("https://example.com")).size();
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return pellio::bench::median(times);
 }
 
 }  // namespace
