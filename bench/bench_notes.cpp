@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -263,6 +264,71 @@ int run_drag_case(const QString& dir)
     return 0;
 }
 
+// Pictures of a small board, to compare the cards' looks before and after a change: notes of every
+// colour overlapping at odd offsets and a pile of five, in the given theme. `<file>` is the screen
+// after the render, `<file>.drag.png` the screen after a card was dragged across the others, and
+// `<file>.fresh.png` the same board painted anew (the two differ where a drag left stale pixels).
+int run_shot(const QString& theme, const QString& file)
+{
+    QTemporaryDir tmp;
+    Database db(QDir(tmp.path()).filePath(QStringLiteral("data.db")));
+    for (int n = 0; n < 19; ++n) {
+        const qint64 id = db.add_note(
+            content_of(n),
+            QString::fromLatin1(NOTE_COLORS[static_cast<std::size_t>(n) % NOTE_COLORS.size()].name));
+        if (n < 14) {
+            db.update_note_position(id, (n % 7) * 131 - 20, (n / 7) * 97 + (n % 3) * 41 - 10);
+        } else {
+            db.update_note_position(id, 600, 380);
+        }
+    }
+    set_theme(theme);
+    set_appearance_mode(theme == QLatin1StringView("light") ? QStringLiteral("Light")
+                                                            : QStringLiteral("Dark"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new NotesPage(&window, &db);
+    layout->addWidget(page);
+    window.resize(1200, 700);
+    window.show();
+    QTest::qWait(50);
+    page->render();
+    QTest::qWait(200);
+    const auto screen = [&window] { return window.screen()->grabWindow(window.winId()); };
+    bool ok = screen().save(file);
+
+    // The card at (111, 31), by its lower part, over its neighbours and onto the pile.
+    auto* board = page->findChild<NoteBoard*>(QStringLiteral("board"));
+    NoteCard* card = nullptr;
+    for (NoteCard* c : board->cards()) {
+        if (c->pos() == QPoint(111, 31)) {
+            card = c;
+        }
+    }
+    if (card == nullptr) {
+        std::fprintf(stderr, "no card at (111, 31) among %zu\n", board->cards().size());
+        return 1;
+    }
+    const auto send = [card](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), card->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(card, &event);
+    };
+    const QPoint grab(100, 140);
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    for (int i = 0; i < 60; ++i) {
+        send(QEvent::MouseMove, grab + QPoint(9, 6), Qt::LeftButton);
+        QTest::qWait(2);
+    }
+    send(QEvent::MouseButtonRelease, grab, Qt::NoButton);
+    QTest::qWait(50);
+    ok = screen().save(file + QStringLiteral(".drag.png")) && ok;
+    window.repaint();
+    ok = screen().save(file + QStringLiteral(".fresh.png")) && ok;
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -272,6 +338,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args[1] == QLatin1StringView("--shot")) {
+        return run_shot(args[2], args[3]);
+    }
     if (args.size() == 4 && args[1] == QLatin1StringView("--case")) {
         if (args[3] == QLatin1StringView("search")) {
             return run_search_case(args[2]);
