@@ -4,15 +4,25 @@
 #include "pellio/ui/style/text_style.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <vector>
 
 namespace pellio {
 
-NoteBoard::NoteBoard(QWidget* parent, const QColor& fill) : QWidget(parent), _fill(fill)
+NoteBoard::NoteBoard(QWidget* parent, const QColor& fill, const QColor& surround)
+    : QWidget(parent), _fill(fill), _surround(surround)
 {
     setObjectName(QStringLiteral("board"));
     setAccessibleName(QStringLiteral("Board"));
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+NoteBoard* NoteBoard::of(const QWidget* card)
+{
+    const QWidget* sheet = card->parentWidget();
+    return sheet != nullptr ? qobject_cast<NoteBoard*>(sheet->parentWidget()) : nullptr;
 }
 
 void NoteBoard::clear()
@@ -70,13 +80,63 @@ void NoteBoard::_centre_message()
     _message->move((width() - size.width()) / 2, (height() - size.height()) / 2);
 }
 
-void NoteBoard::paintEvent(QPaintEvent*)
+void NoteBoard::_paint_backdrop(QPainter& p, const QRect& area) const
 {
-    QPainter p(this);
+    const QRect inner = rect().adjusted(RADIUS + 1, 0, -RADIUS - 1, 0);
+    const QRect inner_tall = rect().adjusted(0, RADIUS + 1, 0, -RADIUS - 1);
+    if (inner.contains(area) || inner_tall.contains(area)) {
+        p.fillRect(area, _fill);
+        return;
+    }
+    p.fillRect(area, _surround);
+    p.save();
+    // Smoothed edges are painted once: a later area must not blend them again.
+    p.setClipRect(area, Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
     p.fillPath(path, _fill);
+    p.restore();
+}
+
+void NoteBoard::paint_beneath(QPainter& p, const NoteCard* card, const QRect& area) const
+{
+    const QWidget* sheet = card->parentWidget();
+    const QRect on_sheet = area.translated(card->pos());
+    p.save();
+    p.setClipRect(area, Qt::IntersectClip);
+    p.translate(-card->pos());
+    // The sheet lies on the board, its origin at sheet->pos().
+    p.save();
+    p.translate(-sheet->pos());
+    _paint_backdrop(p, on_sheet.translated(sheet->pos()));
+    p.restore();
+
+    // Children are stacked in list order, the last on top.
+    const QObjectList& stack = sheet->children();
+    std::vector<const NoteCard*> below;
+    for (qsizetype i = stack.indexOf(const_cast<NoteCard*>(card)) - 1; i >= 0; --i) {
+        const auto* other = qobject_cast<const NoteCard*>(stack.at(i));
+        if (other != nullptr && !other->isHidden() && other->geometry().intersects(on_sheet)) {
+            below.push_back(other);
+        }
+    }
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        const NoteCard* other = *it;
+        p.save();
+        p.translate(other->pos());
+        other->paint_face(p, on_sheet.translated(-other->pos()));
+        p.restore();
+    }
+    p.restore();
+}
+
+void NoteBoard::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    for (const QRect& area : event->region()) {
+        _paint_backdrop(p, area);
+    }
 }
 
 void NoteBoard::resizeEvent(QResizeEvent* event)

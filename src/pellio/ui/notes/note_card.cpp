@@ -1,31 +1,31 @@
 #include "pellio/ui/notes/note_card.h"
 
-#include "pellio/core/foundation/i18n.h"
 #include "pellio/core/notes/note_colors.h"
-#include "pellio/ui/style/styled_button.h"
-#include "pellio/ui/style/text_style.h"
-#include "pellio/ui/style/theme.h"
+#include "pellio/ui/notes/note_board.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace pellio {
 
 namespace {
 
-constexpr int PREVIEW_LIMIT = 220;
-constexpr int PREVIEW_X = 14;
-constexpr int PREVIEW_Y = 36;
-constexpr int PREVIEW_WRAP = 190;
 constexpr int BUTTON_W = 34;
 constexpr int BUTTON_H = 28;
 constexpr int BUTTON_MARGIN = 8;
 constexpr int BUTTON_GAP = 6;
+// The squares at the corners that the rounding (and its smoothed edge) leaves partly clear.
+constexpr int CORNER = NoteCard::RADIUS + 2;
+constexpr std::array<QRect, 4> CORNERS{
+    QRect(0, 0, CORNER, CORNER), QRect(NoteCard::WIDTH - CORNER, 0, CORNER, CORNER),
+    QRect(0, NoteCard::HEIGHT - CORNER, CORNER, CORNER),
+    QRect(NoteCard::WIDTH - CORNER, NoteCard::HEIGHT - CORNER, CORNER, CORNER)};
 
 // Screen readers take the preview for a label with the note's text.
 QAccessibleInterface* preview_accessible(const QString& class_name, QObject* object)
@@ -39,90 +39,77 @@ QAccessibleInterface* preview_accessible(const QString& class_name, QObject* obj
 
 }  // namespace
 
-QString note_preview(const QString& content)
-{
-    QString text = content.trimmed();
-    // Counted in characters, so a cut never splits a surrogate pair.
-    qsizetype at = 0;
-    for (int count = 0; count < PREVIEW_LIMIT && at < text.size(); ++count) {
-        at += (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) ? 2
-                                                                                                          : 1;
-    }
-    if (at >= text.size()) {
-        return text;
-    }
-    return text.left(at) + QStringLiteral("…");
-}
-
-std::shared_ptr<NoteCardStyle> NoteCardStyle::from_theme(qreal device_pixel_ratio)
-{
-    auto style = std::make_shared<NoteCardStyle>();
-    style->_dpr = device_pixel_ratio > 0 ? device_pixel_ratio : 1.0;
-    style->card_border = THEME.color(ColorRole::card_border);
-    style->panel2 = THEME.color(ColorRole::panel2);
-    style->preview_font = ui_font(13);
-    style->open_text = t(QStringLiteral("open_note"));
-    style->delete_text = t(QStringLiteral("delete_note"));
-    return style;
-}
-
-QPixmap NoteCardStyle::background(const NoteColor& colour)
-{
-    const QString key = QString::fromLatin1(colour.name);
-    const auto found = _backgrounds.constFind(key);
-    if (found != _backgrounds.constEnd()) {
-        return *found;
-    }
-    QPixmap pm(QSize(NoteCard::WIDTH, NoteCard::HEIGHT) * _dpr);
-    pm.setDevicePixelRatio(_dpr);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(0.5, 0.5, NoteCard::WIDTH - 1.0, NoteCard::HEIGHT - 1.0), 16, 16);
-        p.fillPath(card, QColor::fromString(QLatin1StringView(colour.accent)));
-        p.setPen(QPen(card_border, 1));
-        p.drawPath(card);
-        p.setPen(Qt::NoPen);
-        p.setBrush(panel2);
-        p.drawEllipse(QRectF(NoteCard::PIN_DOT));
-    }
-    _backgrounds.insert(key, pm);
-    return pm;
-}
-
-NotePreview::NotePreview(QWidget* parent, const QString& text, const QColor& colour, const QFont& font)
-    : QWidget(parent), _text(text), _colour(colour)
+NotePreview::NotePreview(QWidget* parent, const QString& text) : QWidget(parent), _text(text)
 {
     static std::once_flag factory_installed;
     std::call_once(factory_installed, [] { QAccessible::installFactory(preview_accessible); });
     setObjectName(QStringLiteral("preview"));
     setAccessibleName(text);
-    setFont(font);
     // Presses fall through to the card, which drags and opens the note.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    _layout.setTextFormat(Qt::PlainText);
-    _layout.setTextWidth(PREVIEW_WRAP);
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    _layout.setTextOption(option);
-    _layout.setPerformanceHint(QStaticText::AggressiveCaching);
-    // Line breaks of the note are kept as line breaks on the card.
-    QString shown = text;
-    shown.replace(u'\n', QChar::LineSeparator);
-    _layout.setText(shown);
 }
 
 void NotePreview::paintEvent(QPaintEvent*)
 {
-    if (_text.isEmpty()) {
-        return;
+    // The card has painted the text.
+}
+
+NoteCardButton::NoteCardButton(NoteCard* card, CardButtonKind kind, const QString& glyph, const QString& name)
+    : QAbstractButton(card), _kind(kind)
+{
+    setText(glyph);
+    setAccessibleName(name);
+    setToolTip(name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover, true);
+    setGeometry(NoteCard::button_rect(kind));
+    connect(this, &QAbstractButton::pressed, this, &NoteCardButton::_repaint_card);
+    connect(this, &QAbstractButton::released, this, &NoteCardButton::_repaint_card);
+}
+
+bool NoteCardButton::shows_focus() const
+{
+    // A focus ring only after keyboard navigation, as the other buttons do.
+    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void NoteCardButton::paintEvent(QPaintEvent*)
+{
+    // The card has painted the button.
+}
+
+void NoteCardButton::_repaint_card()
+{
+    if (parentWidget() != nullptr) {
+        parentWidget()->update(geometry());
     }
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(_colour);
-    p.drawStaticText(0, 0, _layout);
+}
+
+void NoteCardButton::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _repaint_card();
+    QAbstractButton::enterEvent(event);
+}
+
+void NoteCardButton::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _repaint_card();
+    QAbstractButton::leaveEvent(event);
+}
+
+void NoteCardButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    _repaint_card();
+}
+
+void NoteCardButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    _repaint_card();
 }
 
 NoteCard::NoteCard(QWidget* parent, std::shared_ptr<NoteCardStyle> style, const NoteRow& row, QSize bounds)
@@ -130,31 +117,33 @@ NoteCard::NoteCard(QWidget* parent, std::shared_ptr<NoteCardStyle> style, const 
       _style(std::move(style)),
       _row(row),
       _bounds(std::max(1, bounds.width()), std::max(1, bounds.height())),
-      _colour(&note_color(row.color))
+      _colour(&note_color(row.color)),
+      _text_colour(QColor::fromString(QLatin1StringView(_colour->fg)))
 {
     setObjectName(QStringLiteral("note_card"));
     setFixedSize(WIDTH, HEIGHT);
+    // Every pixel is painted here, the corners from what lies beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     const QString text = note_preview(row.content);
     setAccessibleName(text);
 
-    _preview =
-        new NotePreview(this, text, QColor::fromString(QLatin1StringView(_colour->fg)), _style->preview_font);
-    _preview->setGeometry(PREVIEW_X, PREVIEW_Y, PREVIEW_WRAP, HEIGHT - PREVIEW_Y);
+    _preview = new NotePreview(this, text);
+    _preview->setGeometry(PREVIEW);
+    _text.setTextFormat(Qt::PlainText);
+    _text.setTextWidth(PREVIEW.width());
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    _text.setTextOption(option);
+    _text.setPerformanceHint(QStaticText::AggressiveCaching);
+    // Line breaks of the note are kept as line breaks on the card.
+    QString shown = text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    _text.setText(shown);
 
-    // Right to left from the top right corner: "✕", then "⤢".
-    const int delete_x = WIDTH - BUTTON_MARGIN - BUTTON_W;
-    _btn_delete = new DangerButton(this, QStringLiteral("✕"));
+    _btn_delete = new NoteCardButton(this, CardButtonKind::remove, QStringLiteral("✕"), _style->delete_text);
     _btn_delete->setObjectName(QStringLiteral("btn_delete_note"));
-    _btn_delete->setGeometry(delete_x, BUTTON_MARGIN, BUTTON_W, BUTTON_H);
-    _btn_delete->setAccessibleName(_style->delete_text);
-    _btn_delete->setToolTip(_style->delete_text);
-    _btn_delete->setCursor(Qt::PointingHandCursor);
-    _btn_open = new NeonButton(this, QStringLiteral("⤢"));
+    _btn_open = new NoteCardButton(this, CardButtonKind::open, QStringLiteral("⤢"), _style->open_text);
     _btn_open->setObjectName(QStringLiteral("btn_open_note"));
-    _btn_open->setGeometry(delete_x - BUTTON_GAP - BUTTON_W, BUTTON_MARGIN, BUTTON_W, BUTTON_H);
-    _btn_open->setAccessibleName(_style->open_text);
-    _btn_open->setToolTip(_style->open_text);
-    _btn_open->setCursor(Qt::PointingHandCursor);
     // Keyboard order follows reading order: open, then delete.
     setTabOrder(_btn_open, _btn_delete);
 
@@ -169,10 +158,61 @@ QPoint NoteCard::clamped(QPoint pos, QSize bounds)
     return {std::max(0, std::min(pos.x(), bw - CLAMP_W)), std::max(0, std::min(pos.y(), bh - CLAMP_H))};
 }
 
-void NoteCard::paintEvent(QPaintEvent*)
+QRect NoteCard::button_rect(CardButtonKind kind)
+{
+    const int delete_x = WIDTH - BUTTON_MARGIN - BUTTON_W;
+    const int x = kind == CardButtonKind::remove ? delete_x : delete_x - BUTTON_GAP - BUTTON_W;
+    return {x, BUTTON_MARGIN, BUTTON_W, BUTTON_H};
+}
+
+void NoteCard::paint_face(QPainter& p, const QRect& area) const
+{
+    p.drawPixmap(0, 0, _style->background(*_colour));
+    if (!_text.text().isEmpty() && area.intersects(PREVIEW)) {
+        p.save();
+        p.setClipRect(PREVIEW, Qt::IntersectClip);
+        p.setFont(_style->preview_font);
+        p.setPen(_text_colour);
+        p.drawStaticText(PREVIEW.topLeft(), _text);
+        p.restore();
+    }
+    _paint_button(p, _btn_open, area);
+    _paint_button(p, _btn_delete, area);
+}
+
+void NoteCard::_paint_button(QPainter& p, const NoteCardButton* button, const QRect& area) const
+{
+    const QRect at = button->geometry();
+    if (button->isHidden() || !area.intersects(at)) {
+        return;
+    }
+    p.drawPixmap(at.topLeft(), _style->button_face(*_colour, button->kind(), button->hot()));
+    if (button->shows_focus()) {
+        _style->paint_focus_ring(p, button->kind(), at);
+    }
+}
+
+void NoteCard::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, _style->background(*_colour));
+    const QRegion& region = event->region();
+    if (auto* board = NoteBoard::of(this); board != nullptr) {
+        for (const QRect& corner : CORNERS) {
+            if (region.intersects(corner)) {
+                board->paint_beneath(p, this, corner);
+            }
+        }
+    }
+    paint_face(p, event->rect());
+}
+
+void NoteCard::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A move may copy the card's pixels along, corners included; what they show has changed.
+    for (const QRect& corner : CORNERS) {
+        update(corner);
+    }
 }
 
 void NoteCard::_grab(QPoint at)

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "pellio/core/storage/rows.h"
+#include "pellio/ui/notes/note_card_style.h"
 
-#include <QColor>
-#include <QFont>
-#include <QHash>
-#include <QPixmap>
+#include <QAbstractButton>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QStaticText>
 #include <QWidget>
@@ -14,35 +13,14 @@
 
 namespace pellio {
 
-class StyledButton;
-struct NoteColor;
+class NoteCard;
 
-// The card's preview of a note: its content without white space at the ends, cut to the first
-// 220 characters followed by "…" when longer.
-QString note_preview(const QString& content);
-
-// The colours, font and card backgrounds of one render, read from THEME once and shared by every
-// card it draws. A background (fill, border and pin dot) is painted once per note colour.
-class NoteCardStyle {
-public:
-    static std::shared_ptr<NoteCardStyle> from_theme(qreal device_pixel_ratio);
-
-    QPixmap background(const NoteColor& colour);
-
-    QColor card_border, panel2;
-    QFont preview_font;
-    QString open_text, delete_text;
-
-private:
-    qreal _dpr = 1.0;
-    QHash<QString, QPixmap> _backgrounds;
-};
-
-// The note's text on a card: painted once laid out, and read by screen readers as a label.
+// The note's text on a card, as screen readers see it: a label with the preview. The card paints
+// the text itself; this widget only marks where it lies.
 class NotePreview : public QWidget {
     Q_OBJECT
 public:
-    NotePreview(QWidget* parent, const QString& text, const QColor& colour, const QFont& font);
+    NotePreview(QWidget* parent, const QString& text);
     QString text() const { return _text; }
 
 protected:
@@ -50,34 +28,66 @@ protected:
 
 private:
     QString _text;
-    QColor _colour;
-    QStaticText _layout;
 };
 
-// One note on the board: a 220 x 160 painted card with the pin dot, the preview and the "⤢" and
-// "✕" buttons. Dragging it by the card, the preview or the pin dot moves it within the bounds
-// measured when it was drawn; a double click outside the pin dot asks to open it.
+// "⤢" or "✕" on a card: a real button for the pointer, the keyboard and screen readers, whose
+// looks the card paints from its cached pictures.
+class NoteCardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    NoteCardButton(NoteCard* card, CardButtonKind kind, const QString& glyph, const QString& name);
+    CardButtonKind kind() const { return _kind; }
+    // Under the pointer or pressed.
+    bool hot() const { return (_hovered || isDown()) && isEnabled(); }
+    bool shows_focus() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void _repaint_card();
+
+    CardButtonKind _kind;
+    bool _hovered = false;
+};
+
+// One note on the board: a 220 x 160 card with the pin dot, the preview and the "⤢" and "✕"
+// buttons, all painted by the card. Dragging it by the card, the preview or the pin dot moves it
+// within the bounds measured when it was drawn; a double click outside the pin dot asks to open it.
+//
+// The card paints every pixel of its rectangle, so cards under it are not repainted when it is
+// added, moved or raised; its rounded corners show what lies beneath, painted by the board.
 class NoteCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int WIDTH = 220;
     static constexpr int HEIGHT = 160;
+    static constexpr int RADIUS = 16;
     // A card may stand out past the board's right and lower edges by the difference.
     static constexpr int CLAMP_W = 160;
     static constexpr int CLAMP_H = 140;
     static constexpr QRect PIN_DOT{10, 10, 10, 10};
+    static constexpr QRect PREVIEW{14, 36, 190, HEIGHT - 36};
 
     // `bounds` is the board's size (each at least 1) measured by the chunk that draws the card.
     NoteCard(QWidget* parent, std::shared_ptr<NoteCardStyle> style, const NoteRow& row, QSize bounds);
 
     // The place of a stored position on a board of `bounds`.
     static QPoint clamped(QPoint pos, QSize bounds);
+    static QRect button_rect(CardButtonKind kind);
 
     const NoteRow& row() const { return _row; }
     QString preview() const { return _preview->text(); }
     QSize bounds() const { return _bounds; }
-    StyledButton* open_button() const { return _btn_open; }
-    StyledButton* delete_button() const { return _btn_delete; }
+    QAbstractButton* open_button() const { return _btn_open; }
+    QAbstractButton* delete_button() const { return _btn_delete; }
+
+    // Paints the card's face where it meets `area` (card coordinates), the corners left clear.
+    void paint_face(QPainter& p, const QRect& area) const;
 
 signals:
     void open_requested();
@@ -87,6 +97,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -94,14 +105,17 @@ protected:
 
 private:
     void _grab(QPoint at);
+    void _paint_button(QPainter& p, const NoteCardButton* button, const QRect& area) const;
 
     std::shared_ptr<NoteCardStyle> _style;
     NoteRow _row;
     QSize _bounds;
     const NoteColor* _colour;
+    QColor _text_colour;
+    QStaticText _text;
     NotePreview* _preview;
-    StyledButton* _btn_open;
-    StyledButton* _btn_delete;
+    NoteCardButton* _btn_open;
+    NoteCardButton* _btn_delete;
     QPoint _grab_at;
     bool _pressed = false;
 };

@@ -58,7 +58,7 @@ NotesPage::NotesPage(QWidget* parent, Database* db) : QFrame(parent), db(db)
     page_layout->addWidget(container, 1);
     auto* inner = new QVBoxLayout(container);
     inner->setContentsMargins(10, 10, 10, 10);
-    board = new NoteBoard(container, board_colour());
+    board = new NoteBoard(container, board_colour(), THEME.color(ColorRole::panel));
     inner->addWidget(board);
 }
 
