@@ -103,23 +103,43 @@ void NoteBoard::paint_beneath(QPainter& p, const NoteCard* card, const QRect& ar
 {
     const QWidget* sheet = card->parentWidget();
     const QRect on_sheet = area.translated(card->pos());
+    // Children are stacked in list order, the last on top.
+    const QObjectList& stack = sheet->children();
+    const qsizetype index = stack.indexOf(const_cast<NoteCard*>(card));
+    std::vector<const NoteCard*> below;
+    bool cork_shows = true;
+    for (qsizetype i = index - 1; i >= 0 && cork_shows; --i) {
+        const auto* other = qobject_cast<const NoteCard*>(stack.at(i));
+        if (other == nullptr || other->isHidden() || !other->geometry().intersects(on_sheet)) {
+            continue;
+        }
+        if (below.empty()) {
+            // The next card down decides how much further there is to look.
+            const QRect local = on_sheet.translated(-other->pos());
+            bool touches_corner = false;
+            for (int c = 0; c < 4; ++c) {
+                if (local == NoteCard::corner_rect(c)) {
+                    // The same corner of a card in the same place: what that corner shows.
+                    p.drawPixmap(area.topLeft(), other->corner_scene(c));
+                    return;
+                }
+                touches_corner = touches_corner || local.intersects(NoteCard::corner_rect(c));
+            }
+            // Within its filled part nothing further down shows.
+            cork_shows = touches_corner || !other->rect().contains(local);
+        }
+        below.push_back(other);
+    }
+
     p.save();
     p.setClipRect(area, Qt::IntersectClip);
     p.translate(-card->pos());
-    // The sheet lies on the board, its origin at sheet->pos().
-    p.save();
-    p.translate(-sheet->pos());
-    _paint_backdrop(p, on_sheet.translated(sheet->pos()));
-    p.restore();
-
-    // Children are stacked in list order, the last on top.
-    const QObjectList& stack = sheet->children();
-    std::vector<const NoteCard*> below;
-    for (qsizetype i = stack.indexOf(const_cast<NoteCard*>(card)) - 1; i >= 0; --i) {
-        const auto* other = qobject_cast<const NoteCard*>(stack.at(i));
-        if (other != nullptr && !other->isHidden() && other->geometry().intersects(on_sheet)) {
-            below.push_back(other);
-        }
+    if (cork_shows) {
+        // The sheet lies on the board, its origin at sheet->pos().
+        p.save();
+        p.translate(-sheet->pos());
+        _paint_backdrop(p, on_sheet.translated(sheet->pos()));
+        p.restore();
     }
     for (auto it = below.rbegin(); it != below.rend(); ++it) {
         const NoteCard* other = *it;
@@ -129,6 +149,20 @@ void NoteBoard::paint_beneath(QPainter& p, const NoteCard* card, const QRect& ar
         p.restore();
     }
     p.restore();
+}
+
+void NoteBoard::scene_changed(const NoteCard* card, const QRect& area) const
+{
+    const QWidget* sheet = card->parentWidget();
+    if (sheet == nullptr) {
+        return;
+    }
+    const QObjectList& stack = sheet->children();
+    for (qsizetype i = stack.indexOf(const_cast<NoteCard*>(card)); i >= 0 && i < stack.size(); ++i) {
+        if (const auto* other = qobject_cast<const NoteCard*>(stack.at(i)); other != nullptr) {
+            other->forget_corners(area);
+        }
+    }
 }
 
 void NoteBoard::paintEvent(QPaintEvent* event)
@@ -144,6 +178,10 @@ void NoteBoard::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (_sheet != nullptr) {
         _sheet->setGeometry(rect());
+    }
+    // The rounded corners of the board moved: corners kept over them are stale.
+    for (const NoteCard* card : _cards) {
+        card->forget_corners(card->geometry());
     }
     _centre_message();
 }

@@ -38,6 +38,9 @@ public:
     // Paints what lies beneath `card` in `area` (card coordinates): the cork and every card below it
     // there, bottom to top.
     void paint_beneath(QPainter& p, const NoteCard* card, const QRect& area) const;
+    // Something at `card`'s level changed in `area` (sheet coordinates): the corners kept by that
+    // card and by the cards above it there are painted anew.
+    void scene_changed(const NoteCard* card, const QRect& area) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

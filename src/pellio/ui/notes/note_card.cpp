@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -20,8 +21,7 @@ constexpr int BUTTON_W = 34;
 constexpr int BUTTON_H = 28;
 constexpr int BUTTON_MARGIN = 8;
 constexpr int BUTTON_GAP = 6;
-// The squares at the corners that the rounding (and its smoothed edge) leaves partly clear.
-constexpr int CORNER = NoteCard::RADIUS + 2;
+constexpr int CORNER = NoteCard::CORNER;
 constexpr std::array<QRect, 4> CORNERS{
     QRect(0, 0, CORNER, CORNER), QRect(NoteCard::WIDTH - CORNER, 0, CORNER, CORNER),
     QRect(0, NoteCard::HEIGHT - CORNER, CORNER, CORNER),
@@ -81,8 +81,8 @@ void NoteCardButton::paintEvent(QPaintEvent*)
 
 void NoteCardButton::_repaint_card()
 {
-    if (parentWidget() != nullptr) {
-        parentWidget()->update(geometry());
+    if (auto* card = qobject_cast<NoteCard*>(parentWidget()); card != nullptr) {
+        card->_face_changed(geometry());
     }
 }
 
@@ -165,6 +165,52 @@ QRect NoteCard::button_rect(CardButtonKind kind)
     return {x, BUTTON_MARGIN, BUTTON_W, BUTTON_H};
 }
 
+QRect NoteCard::corner_rect(int corner)
+{
+    return CORNERS.at(static_cast<std::size_t>(corner));
+}
+
+QPixmap NoteCard::corner_scene(int corner) const
+{
+    QPixmap& kept = _corner_scenes.at(static_cast<std::size_t>(corner));
+    if (!kept.isNull()) {
+        return kept;
+    }
+    const QRect square = corner_rect(corner);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm(square.size() * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::black);
+    {
+        QPainter p(&pm);
+        p.translate(-square.topLeft());
+        if (auto* board = NoteBoard::of(this); board != nullptr) {
+            board->paint_beneath(p, this, square);
+        }
+        p.setClipRect(square);
+        paint_face(p, square);
+    }
+    kept = pm;
+    return kept;
+}
+
+void NoteCard::forget_corners(const QRect& area) const
+{
+    for (std::size_t i = 0; i < CORNERS.size(); ++i) {
+        if (!_corner_scenes[i].isNull() && CORNERS[i].translated(pos()).intersects(area)) {
+            _corner_scenes[i] = QPixmap();
+        }
+    }
+}
+
+void NoteCard::_face_changed(const QRect& area)
+{
+    if (auto* board = NoteBoard::of(this); board != nullptr) {
+        board->scene_changed(this, area.translated(pos()));
+    }
+    update(area);
+}
+
 void NoteCard::paint_face(QPainter& p, const QRect& area) const
 {
     p.drawPixmap(0, 0, _style->background(*_colour));
@@ -209,6 +255,9 @@ void NoteCard::paintEvent(QPaintEvent* event)
 void NoteCard::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
+    if (auto* board = NoteBoard::of(this); board != nullptr) {
+        board->scene_changed(this, QRect(event->oldPos(), size()).united(geometry()));
+    }
     // A move may copy the card's pixels along, corners included; what they show has changed.
     for (const QRect& corner : CORNERS) {
         update(corner);
@@ -219,6 +268,10 @@ void NoteCard::_grab(QPoint at)
 {
     _grab_at = at;
     _pressed = true;
+    // Raised, the card no longer lies beneath the cards it covers.
+    if (auto* board = NoteBoard::of(this); board != nullptr) {
+        board->scene_changed(this, geometry());
+    }
     raise();
 }
 

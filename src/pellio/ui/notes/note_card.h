@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QStaticText>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 namespace pellio {
@@ -79,6 +80,9 @@ public:
     // The place of a stored position on a board of `bounds`.
     static QPoint clamped(QPoint pos, QSize bounds);
     static QRect button_rect(CardButtonKind kind);
+    // The squares at the corners that the rounding (and its smoothed edge) leaves partly clear.
+    static constexpr int CORNER = RADIUS + 2;
+    static QRect corner_rect(int corner);
 
     const NoteRow& row() const { return _row; }
     QString preview() const { return _preview->text(); }
@@ -88,6 +92,11 @@ public:
 
     // Paints the card's face where it meets `area` (card coordinates), the corners left clear.
     void paint_face(QPainter& p, const QRect& area) const;
+    // What the board shows in corner square `corner` (0 to 3) with nothing above the card: what
+    // lies beneath and the card's face. Kept until something under the corner changes.
+    QPixmap corner_scene(int corner) const;
+    // Drops the kept corners that meet `area` (sheet coordinates).
+    void forget_corners(const QRect& area) const;
 
 signals:
     void open_requested();
@@ -106,6 +115,9 @@ protected:
 private:
     void _grab(QPoint at);
     void _paint_button(QPainter& p, const NoteCardButton* button, const QRect& area) const;
+    friend class NoteCardButton;
+    // The card's own looks changed in `area` (card coordinates).
+    void _face_changed(const QRect& area);
 
     std::shared_ptr<NoteCardStyle> _style;
     NoteRow _row;
@@ -118,6 +130,7 @@ private:
     NoteCardButton* _btn_delete;
     QPoint _grab_at;
     bool _pressed = false;
+    mutable std::array<QPixmap, 4> _corner_scenes;
 };
 
 }  // namespace pellio
