@@ -211,12 +211,9 @@ int run_render_case(const QString& dir, const QString& view, const QString& name
     const auto now = [&clock] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
     QEventLoop loop;
     std::vector<double> chunk_ends;
-    QObject::connect(page, &LinksPage::chunk_drawn, [&](const QString&, int, int end) {
-        chunk_ends.push_back(now());
-        if (end == total) {
-            loop.quit();
-        }
-    });
+    QObject::connect(page, &LinksPage::chunk_drawn,
+                     [&](const QString&, int, int) { chunk_ends.push_back(now()); });
+    QObject::connect(page, &LinksPage::render_finished, [&](const QString&) { loop.quit(); });
     // The page's own first render, then the measured one: a re-render, as after typing a search.
     loop.exec();
     QApplication::processEvents();
@@ -281,14 +278,9 @@ void show_page(Shown& shown, Database& db, AssetManager& assets, const QString& 
     shown.window.resize(1600, 1000);
     shown.window.show();
     shown.page->toggle->set_value(view);
-    const int total = static_cast<int>(db.list_links().size());
     QEventLoop loop;
-    QObject::connect(shown.page, &LinksPage::chunk_drawn, &loop,
-                     [&loop, total](const QString&, int, int end) {
-                         if (end == total) {
-                             loop.quit();
-                         }
-                     });
+    QObject::connect(shown.page, &LinksPage::render_finished, &loop,
+                     [&loop](const QString&) { loop.quit(); });
     loop.exec();
     QApplication::processEvents();
 }
@@ -309,21 +301,32 @@ int run_search_rerender_case(const QString& dir, const QString& name)
             shown.page->search_entry->setText(q);
             QElapsedTimer t;
             t.start();
-            shown.page->render();
-            // A screen holds at most 72 Desktop cells (12 lines of 6) at this window size.
-            const LinkListModel* model = shown.page->model();
-            const int screen = std::min(72, model->total());
-            if (model->rowCount() < screen) {
-                QEventLoop wait;
-                const auto c = QObject::connect(shown.page, &LinksPage::chunk_drawn, &wait,
-                                                [&wait, model, screen](const QString&, int, int end) {
-                                                    if (end >= screen || model->rowCount() >= screen) {
-                                                        wait.quit();
+            // A screen holds at most 72 Desktop cells (12 lines of 6) at this window size; a search
+            // with fewer matches has its screen once the render has read every row.
+            constexpr int screen = 72;
+            bool finished = false;
+            int drawn = 0;
+            QEventLoop wait;
+            const auto done = QObject::connect(shown.page, &LinksPage::render_finished, &wait,
+                                               [&finished, &wait](const QString&) {
+                                                   finished = true;
+                                                   wait.quit();
+                                               });
+            const auto chunk = QObject::connect(shown.page, &LinksPage::chunk_drawn, &wait,
+                                                [&drawn, &wait, &shown](const QString& token, int, int end) {
+                                                    if (token == shown.page->_render_token()) {
+                                                        drawn = end;
+                                                        if (drawn >= screen) {
+                                                            wait.quit();
+                                                        }
                                                     }
                                                 });
+            shown.page->render();
+            if (!finished && drawn < screen) {
                 wait.exec();
-                QObject::disconnect(c);
             }
+            QObject::disconnect(done);
+            QObject::disconnect(chunk);
             flush_paint(&shown.window);
             times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
             QApplication::processEvents();

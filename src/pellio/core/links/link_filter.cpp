@@ -24,16 +24,16 @@ QStringList category_filter_choices(const std::vector<CategoryRow>& categories)
 void filter_by_category(std::vector<LinkRow>& rows, const CategoryFilter& filter)
 {
     switch (filter.kind()) {
-    case CategoryFilter::Kind::all:
-        return;
-    case CategoryFilter::Kind::uncategorized:
-        std::erase_if(rows, [](const LinkRow& r) { return r.category_name.has_value(); });
-        return;
-    case CategoryFilter::Kind::named:
-        std::erase_if(rows, [&filter](const LinkRow& r) {
-            return r.category_name.value_or(QString()) != filter.name();
-        });
-        return;
+        case CategoryFilter::Kind::all:
+            return;
+        case CategoryFilter::Kind::uncategorized:
+            std::erase_if(rows, [](const LinkRow& r) { return r.category_name.has_value(); });
+            return;
+        case CategoryFilter::Kind::named:
+            std::erase_if(rows, [&filter](const LinkRow& r) {
+                return r.category_name.value_or(QString()) != filter.name();
+            });
+            return;
     }
 }
 
@@ -51,15 +51,31 @@ void search_links(std::vector<LinkRow>& rows, const QString& text)
 
 void sort_by_category(std::vector<LinkRow>& rows)
 {
-    struct Key {
-        QString category;
-        QString title;
-    };
-    // Lower-case every row once, then sort indexes by the keys.
-    std::vector<Key> keys;
-    keys.reserve(rows.size());
+    CategorySortKeys keys;
     for (const LinkRow& r : rows) {
-        keys.push_back({lower_full(r.category_name.value_or(QString())), lower_full(r.title)});
+        keys.add(r);
+    }
+    keys.sort(rows);
+}
+
+void CategorySortKeys::add(const LinkRow& row)
+{
+    const QString category = row.category_name.value_or(QString());
+    auto it = _categories.constFind(category);
+    if (it == _categories.constEnd()) {
+        it = _categories.insert(category, lower_full(category));
+    }
+    _keys.push_back({*it, lower_full(row.title)});
+}
+
+void CategorySortKeys::sort(std::vector<LinkRow>& rows)
+{
+    const std::vector<Key> keys = std::move(_keys);
+    _keys.clear();
+    if (keys.size() != rows.size()) {
+        // Not the rows the keys were made for: made again from the rows themselves.
+        sort_by_category(rows);
+        return;
     }
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -3,6 +3,7 @@
 #include "pellio/core/links/link_modes.h"
 #include "pellio/core/storage/rows.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -23,5 +24,23 @@ void search_links(std::vector<LinkRow>& rows, const QString& text);
 // Stable sort by (category name, title), both lower-cased, in code point order; links without a
 // category come first and equal keys keep their order.
 void sort_by_category(std::vector<LinkRow>& rows);
+
+// The keys of that sort, made one row at a time as the rows arrive (a render makes them while it
+// reads), then the sort itself. Each distinct category name is lower-cased once.
+class CategorySortKeys {
+public:
+    // The key of the next row, in the order of the rows to sort.
+    void add(const LinkRow& row);
+    // Sorts rows, the i-th of which had the i-th key added; the keys are used up.
+    void sort(std::vector<LinkRow>& rows);
+
+private:
+    struct Key {
+        QString category;
+        QString title;
+    };
+    std::vector<Key> _keys;
+    QHash<QString, QString> _categories;
+};
 
 }  // namespace pellio

@@ -39,30 +39,44 @@ void LinkSearchCache::remember(const LinkRow& row)
     _entry(row);
 }
 
-void LinkSearchCache::search(std::vector<LinkRow>& rows, const QString& text)
+QString LinkSearchCache::needle(const QString& text)
 {
     const QString query = text.trimmed();
-    if (query.isEmpty()) {
+    return query.isEmpty() ? QString() : fold_case(query);
+}
+
+bool LinkSearchCache::matches(const LinkRow& row, const QString& needle)
+{
+    const Entry& e = _entry(row);
+    return e.title.contains(needle) || e.url.contains(needle);
+}
+
+void LinkSearchCache::search(std::vector<LinkRow>& rows, const QString& text)
+{
+    const QString folded = needle(text);
+    if (folded.isEmpty()) {
         return;
     }
-    const QString needle = fold_case(query);
-    std::erase_if(rows, [this, &needle](const LinkRow& r) {
-        const Entry& e = _entry(r);
-        return !e.title.contains(needle) && !e.url.contains(needle);
-    });
+    std::erase_if(rows, [this, &folded](const LinkRow& r) { return !matches(r, folded); });
 }
 
 void LinkSearchCache::keep_only(const std::vector<LinkRow>& rows)
 {
-    if (_entries.size() <= static_cast<qsizetype>(rows.size())) {
+    std::vector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const LinkRow& r : rows) {
+        ids.push_back(r.id);
+    }
+    keep_only(ids);
+}
+
+void LinkSearchCache::keep_only(const std::vector<qint64>& ids)
+{
+    if (_entries.size() <= static_cast<qsizetype>(ids.size())) {
         return;
     }
-    QSet<qint64> ids;
-    ids.reserve(static_cast<qsizetype>(rows.size()));
-    for (const LinkRow& r : rows) {
-        ids.insert(r.id);
-    }
-    _entries.removeIf([&ids](const auto& it) { return !ids.contains(it.key()); });
+    const QSet<qint64> keep(ids.begin(), ids.end());
+    _entries.removeIf([&keep](const auto& it) { return !keep.contains(it.key()); });
 }
 
 }  // namespace pellio

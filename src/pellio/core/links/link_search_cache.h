@@ -20,8 +20,14 @@ public:
     // Unicode case folding. An empty or blank text keeps everything.
     void search(std::vector<LinkRow>& rows, const QString& text);
 
+    // The folded form of a search text; empty when the text is blank and keeps everything.
+    static QString needle(const QString& text);
+    // Whether the row's folded title or URL contains a non-empty needle.
+    bool matches(const LinkRow& row, const QString& needle);
+
     // Forgets links that no render showed lately: called with the ids of a whole read.
     void keep_only(const std::vector<LinkRow>& rows);
+    void keep_only(const std::vector<qint64>& ids);
 
     int size() const { return static_cast<int>(_entries.size()); }
 

@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/notes/note_colors.h"
+#include "pellio/core/storage/link_reader.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -48,10 +49,6 @@ const char* const CREATE_NOTES =
     "updated_at TEXT NOT NULL);";
 
 const char* const POSITION_DDL = "INTEGER NOT NULL DEFAULT 40";
-
-const char* const LINK_SELECT =
-    "SELECT l.id, l.title, l.url, l.image_path, l.created_at, c.name AS category_name "
-    "FROM links l LEFT JOIN categories c ON c.id = l.category_id ORDER BY l.id DESC;";
 
 const char* const LINK_GET =
     "SELECT l.id, l.title, l.url, l.category_id, l.image_path, l.created_at, c.name AS category_name "
@@ -408,17 +405,11 @@ void Database::add_link(const std::optional<QString>& title, const std::optional
 
 std::vector<LinkRow> Database::list_links()
 {
-    Query st(_conn(), LINK_SELECT);
-    sqlite3_stmt* h = st.handle();
+    Query st(_conn(), LINK_LIST_SQL);
+    LinkRowDecoder decoder;
     std::vector<LinkRow> rows;
     while (st.step()) {
-        LinkRow& row = rows.emplace_back();
-        row.id = sqlite3_column_int64(h, 0);
-        row.title = text_of(h, 1);
-        row.url = text_of(h, 2);
-        row.image_path = opt_text_of(h, 3);
-        row.created_at = text_of(h, 4);
-        row.category_name = opt_text_of(h, 5);
+        decoder.decode(st.handle(), rows.emplace_back());
     }
     return rows;
 }

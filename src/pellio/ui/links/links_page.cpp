@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/links/link_filter.h"
+#include "pellio/core/storage/link_reader.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
@@ -13,15 +14,16 @@
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/popup_menu.h"
-#include "pellio/ui/style/segmented_button.h"
-#include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +38,6 @@
 namespace pellio {
 
 namespace {
-
 
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& values, int width)
 {
@@ -143,7 +144,8 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     title_row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->set_title(title_row);
 
-    cat_filter_opt = option_menu(header, QStringLiteral("cat_filter_opt"), {CategoryFilter::all().text()}, 160);
+    cat_filter_opt =
+        option_menu(header, QStringLiteral("cat_filter_opt"), {CategoryFilter::all().text()}, 160);
     cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
     connect(cat_filter_opt, &QComboBox::activated, this, [this] { render(); });
 
@@ -250,6 +252,41 @@ void LinksPage::_schedule_render(int delay_ms)
     _search_after_id->start(delay_ms);
 }
 
+// The read of one render. The rows the filter and the search keep are appended to `rows` as they
+// are read; the model shows that same vector, up to the last chunk drawn.
+struct LinksPage::RenderRead {
+    QString token;
+    ViewMode mode = ViewMode::desktop;
+    int chunk = 8;
+    CategoryFilter filter = CategoryFilter::all();
+    // The folded search text; empty keeps every row.
+    QString needle;
+    bool by_category = false;
+    std::unique_ptr<LinkReader> reader;
+    bool reading = true;
+    bool failed = false;
+    std::shared_ptr<std::vector<LinkRow>> rows = std::make_shared<std::vector<LinkRow>>();
+    // Every link read, for the search cache to forget the others.
+    std::vector<qint64> ids;
+    CategorySortKeys keys;
+    int shown = 0;
+    bool started = false;
+};
+
+namespace {
+
+// Rows read between two looks at the clock.
+constexpr int READ_BATCH = 64;
+// How long render() itself may read when the first chunk's rows are slow to come (a rare search
+// match, the category sort); the rest is read in steps between which the window takes input.
+constexpr qint64 FIRST_READ_NS = 25'000'000;
+constexpr qint64 READ_STEP_NS = 3'000'000;
+// Until this many rows are shown a step reads only what its chunk needs, so the first screen is
+// not kept waiting by rows below it; after that each step reads ahead for READ_STEP_NS.
+constexpr int FIRST_SCREEN_ROWS = 120;
+
+}  // namespace
+
 void LinksPage::render()
 {
     ++render_count;
@@ -260,53 +297,136 @@ void LinksPage::render()
     } catch (const std::exception&) {
     }
 
-    std::vector<LinkRow> rows;
+    auto read = std::make_unique<RenderRead>();
+    read->token = token;
+    read->mode = view_mode();
+    read->chunk = read->mode == ViewMode::list ? 10 : 8;
+    read->filter = category_filter();
+    read->by_category = sort_mode() == SortMode::category;
     try {
-        rows = db->list_links();
+        read->needle = LinkSearchCache::needle(search_var());
+    } catch (const std::exception&) {
+    }
+    try {
+        read->reader = std::make_unique<LinkReader>(*db);
     } catch (const std::exception&) {
         // The area stays empty.
+        _read.reset();
         _model->clear();
         _canvas->start(LinkCanvas::Mode::none, _style_for(token));
+        emit render_finished(token);
         return;
     }
+    _read = std::move(read);
+    _render_step(token, true);
+}
+
+void LinksPage::_read_rows(RenderRead& read, bool first)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budget = first ? FIRST_READ_NS : READ_STEP_NS;
+    std::vector<LinkRow> batch;
+    try {
+        while (read.reading) {
+            const bool ahead = read.by_category || read.shown >= FIRST_SCREEN_ROWS;
+            const auto need = static_cast<std::size_t>(read.shown + read.chunk);
+            if ((!ahead && read.rows->size() >= need) || clock.nsecsElapsed() >= budget) {
+                return;
+            }
+            batch.clear();
+            read.reading = read.reader->read(batch, READ_BATCH);
+            for (const LinkRow& r : batch) {
+                read.ids.push_back(r.id);
+            }
+            filter_by_category(batch, read.filter);
+            for (LinkRow& r : batch) {
+                if (!read.needle.isEmpty() && !_search_cache.matches(r, read.needle)) {
+                    continue;
+                }
+                if (read.by_category) {
+                    read.keys.add(r);
+                }
+                read.rows->push_back(std::move(r));
+            }
+        }
+        // The whole library was read: the cache forgets links that are gone, the sort can run.
+        _search_cache.keep_only(read.ids);
+        read.ids = {};
+        if (read.by_category) {
+            read.keys.sort(*read.rows);
+        }
+    } catch (const std::exception&) {
+        // What was read so far is shown; nothing more comes.
+        read.reading = false;
+        read.failed = true;
+    }
+}
+
+void LinksPage::_render_step(const QString& token, bool first)
+{
+    RenderRead* read = _read.get();
+    if (read == nullptr || read->token != token || !_tokens.is_current(token)) {
+        return;
+    }
+    if (read->reading) {
+        _read_rows(*read, first);
+    }
+    const int count = static_cast<int>(read->rows->size());
+    if (!read->reading && count == 0) {
+        if (read->failed) {
+            _model->clear();
+            _canvas->start(LinkCanvas::Mode::none, _style_for(token));
+        } else {
+            _show_empty(*read);
+        }
+        _read.reset();
+        emit render_finished(token);
+        return;
+    }
+    // The category sort shows nothing before the last row is read and sorted.
+    const bool sorted = !read->by_category || !read->reading;
+    if (sorted && (count >= read->shown + read->chunk || (!read->reading && read->shown < count))) {
+        _show_chunk(*read);
+    }
+    if (!read->reading && read->shown >= count) {
+        _read.reset();
+        emit render_finished(token);
+        return;
+    }
+    QTimer::singleShot(CHUNK_DELAY_MS, this, [this, token] { _render_step(token, false); });
+}
+
+void LinksPage::_show_chunk(RenderRead& read)
+{
+    if (!read.started) {
+        read.started = true;
+        _model->reset(read.rows);
+        _canvas->start(read.mode == ViewMode::list ? LinkCanvas::Mode::list : LinkCanvas::Mode::desktop,
+                       _style_for(read.token));
+    }
+    const int from = read.shown;
+    const int end = qMin(from + read.chunk, static_cast<int>(read.rows->size()));
+    // A chunk only makes its rows showable: the view binds widgets to those that are in sight.
+    for (int i = from; i < end; ++i) {
+        _search_cache.remember((*read.rows)[static_cast<std::size_t>(i)]);
+    }
+    _model->show_up_to(end);
+    read.shown = end;
+    emit chunk_drawn(read.token, from, end);
+}
+
+void LinksPage::_show_empty(const RenderRead& read)
+{
+    const bool en = LANG == "en";
+    QString message = en ? QStringLiteral("No links found.") : QStringLiteral("لم يتم العثور على روابط");
     // The one read tells both what to show and whether the library is empty.
-    const bool library_empty = rows.empty();
-    _search_cache.keep_only(rows);
-
-    try {
-        filter_by_category(rows, category_filter());
-    } catch (const std::exception&) {
+    if (read.needle.isEmpty() && read.reader->count() == 0) {
+        message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
+                     : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
     }
-    try {
-        _search_cache.search(rows, search_var());
-    } catch (const std::exception&) {
-    }
-    const ViewMode mode = view_mode();
-    if (sort_mode() == SortMode::category) {
-        try {
-            sort_by_category(rows);
-        } catch (const std::exception&) {
-        }
-    }
-
-    if (rows.empty()) {
-        const bool en = LANG == "en";
-        QString message = en ? QStringLiteral("No links found.") : QStringLiteral("لم يتم العثور على روابط");
-        if (search_var().trimmed().isEmpty() && library_empty) {
-            message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
-                         : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
-        }
-        _model->clear();
-        _canvas->show_message(message, THEME.color(ColorRole::muted));
-        return;
-    }
-
-    auto shared = std::make_shared<const std::vector<LinkRow>>(std::move(rows));
-    if (mode == ViewMode::list) {
-        _render_list_async(shared, token);
-    } else {
-        _render_desktop_async(shared, token);
-    }
+    _model->clear();
+    _canvas->show_message(message, THEME.color(ColorRole::muted));
 }
 
 std::shared_ptr<const LinkViewStyle> LinksPage::_style_for(const QString& token)

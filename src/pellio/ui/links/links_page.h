@@ -97,6 +97,8 @@ public:
 signals:
     // Every chunk of a render: rows [start, end) became showable.
     void chunk_drawn(const QString& token, int start, int end);
+    // A render read all its rows and made every one showable, or showed the empty state.
+    void render_finished(const QString& token);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,12 +109,21 @@ protected:
 private:
     friend struct LinksPageTestAccess;
 
+    struct RenderRead;
+
     void _build_header(QVBoxLayout* page_layout);
     void _render_chunk(ViewMode mode, Rows rows, const QString& token, int start, int chunk);
+    // One step of a render that reads its rows as it goes: reads more rows, shows the next chunk
+    // when its rows are there, and schedules the next step while anything is left.
+    void _render_step(const QString& token, bool first);
+    void _read_rows(RenderRead& read, bool first);
+    void _show_chunk(RenderRead& read);
+    void _show_empty(const RenderRead& read);
     std::shared_ptr<const LinkViewStyle> _style_for(const QString& token);
 
     QTimer* _search_after_id = nullptr;
     RenderToken _tokens;
+    std::unique_ptr<RenderRead> _read;
     LinkSearchCache _search_cache;
     LinkListModel* _model = nullptr;
     LinkCanvas* _canvas = nullptr;
