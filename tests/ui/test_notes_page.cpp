@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -232,6 +233,72 @@ TEST_F(NotesPageTest, DragStopsAtTheBoundsOfItsRenderAndStoresThePlaceOnRelease)
     // The buttons do not start a drag.
     drag(card->open_button(), QPoint(5, 5), QPoint(200, 200));
     EXPECT_EQ(card->pos(), QPoint(0, 0));
+}
+
+// What the screen shows of the board, as painted bit by bit since the render.
+QImage board_on_screen(NoteBoard* board)
+{
+    pump(20);
+    QWidget* window = board->window();
+    const QPixmap screen = window->screen()->grabWindow(window->winId());
+    const qreal dpr = screen.devicePixelRatio();
+    const QRect at(board->mapTo(window, QPoint()) * dpr, board->size() * dpr);
+    return screen.toImage().copy(at).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage board_painted_anew(NoteBoard* board)
+{
+    return board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(NotesPageTest, RoundedCornersShowWhatLiesBeneathAfterRendersDragsAndRaises)
+{
+    // Bottom to top: a blue card, then a green and a red one in the same place overlapping it.
+    const qint64 low = db()->add_note(QStringLiteral("low"), QStringLiteral("Blue"));
+    const qint64 mid = db()->add_note(QStringLiteral("mid"), QStringLiteral("Green"));
+    const qint64 top = db()->add_note(QStringLiteral("top"), QStringLiteral("Red"));
+    db()->update_note_position(low, 100, 100);
+    db()->update_note_position(mid, 150, 150);
+    db()->update_note_position(top, 150, 150);
+    exec("UPDATE notes SET updated_at = '2022-01-01 00:00:00' WHERE id = ?", {QString::number(low)});
+    exec("UPDATE notes SET updated_at = '2021-01-01 00:00:00' WHERE id = ?", {QString::number(mid)});
+    exec("UPDATE notes SET updated_at = '2020-01-01 00:00:00' WHERE id = ?", {QString::number(top)});
+    show_notes(3);
+    size_board(app, board(), QSize(1000, 700));
+    render_and_wait(3);
+    ASSERT_EQ(cards().back(), card_of(top));
+    const auto accent = [](const char* name) {
+        return QColor::fromString(QLatin1StringView(note_color(QString::fromLatin1(name)).accent)).rgb();
+    };
+
+    QImage shown = board_on_screen(board());
+    EXPECT_EQ(shown, board_painted_anew(board()));
+    // The corner pixel of the red card, outside its rounding, over the pile and the blue card.
+    EXPECT_EQ(shown.pixel(150, 150), accent("Blue"));
+
+    // The blue card raised by a click now covers the pile with its lower right corner.
+    NoteCard* blue = card_of(low);
+    send_mouse(blue, QEvent::MouseButtonPress, QPoint(30, 100), Qt::LeftButton);
+    send_mouse(blue, QEvent::MouseButtonRelease, QPoint(30, 100), Qt::NoButton);
+    shown = board_on_screen(board());
+    EXPECT_EQ(shown, board_painted_anew(board()));
+    EXPECT_EQ(shown.pixel(100 + NoteCard::WIDTH - 1, 100 + NoteCard::HEIGHT - 1), accent("Red"));
+    // Then dragged away: the corners of the pile show the cork again.
+    drag(blue, QPoint(30, 100), QPoint(500, 0));
+    ASSERT_EQ(blue->pos(), QPoint(600, 100));
+    shown = board_on_screen(board());
+    EXPECT_EQ(shown, board_painted_anew(board()));
+    EXPECT_EQ(shown.pixel(150, 150), board()->fill().rgb());
+
+    // The red card dragged off the pile onto bare cork, then back half over the green one.
+    drag(card_of(top), QPoint(100, 140), QPoint(300, 300));
+    ASSERT_EQ(card_of(top)->pos(), QPoint(450, 450));
+    shown = board_on_screen(board());
+    EXPECT_EQ(shown, board_painted_anew(board()));
+    EXPECT_EQ(shown.pixel(450, 450), board()->fill().rgb());
+    drag(card_of(top), QPoint(100, 140), QPoint(-200, -200));
+    ASSERT_EQ(card_of(top)->pos(), QPoint(250, 250));
+    EXPECT_EQ(board_on_screen(board()), board_painted_anew(board()));
 }
 
 TEST_F(NotesPageTest, AClickWithoutMovementStoresThePlaceRaisesTheCardAndMakesItNewest)
