@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -299,6 +300,30 @@ TEST_F(NotesPageTest, RoundedCornersShowWhatLiesBeneathAfterRendersDragsAndRaise
     drag(card_of(top), QPoint(100, 140), QPoint(-200, -200));
     ASSERT_EQ(card_of(top)->pos(), QPoint(250, 250));
     EXPECT_EQ(board_on_screen(board()), board_painted_anew(board()));
+}
+
+TEST_F(NotesPageTest, CardButtonsAreDrawnInTheirHoverColourUnderThePointer)
+{
+    const qint64 id = db()->add_note(QStringLiteral("x"), QStringLiteral("Yellow"));
+    show_notes(1);
+    NoteCard* card = card_of(id);
+    const struct {
+        QAbstractButton* button;
+        ColorRole fill, hover;
+    } cases[] = {{card->open_button(), ColorRole::panel2, ColorRole::hover},
+                 {card->delete_button(), ColorRole::danger_btn_fg, ColorRole::danger_btn_hover}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        const QPoint inside = c.button->geometry().topLeft() + QPoint(6, 14);
+        const auto shown = [&] { return QColor(card->grab().toImage().pixel(inside)); };
+        EXPECT_EQ(shown(), THEME.color(c.fill));
+        QEnterEvent enter{QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)};
+        QApplication::sendEvent(c.button, &enter);
+        EXPECT_EQ(shown(), THEME.color(c.hover));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.button, &leave);
+        EXPECT_EQ(shown(), THEME.color(c.fill));
+    }
 }
 
 TEST_F(NotesPageTest, AClickWithoutMovementStoresThePlaceRaisesTheCardAndMakesItNewest)
