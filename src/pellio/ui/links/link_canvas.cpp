@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace pellio {
@@ -21,6 +22,10 @@ LinkCanvas::LinkCanvas(QWidget* parent, QScrollArea* scroll, LinkListModel* mode
     setAttribute(Qt::WA_StaticContents);
     connect(_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { _rows_inserted(first, last); });
+    _prefetch = new QTimer(this);
+    _prefetch->setSingleShot(true);
+    _prefetch->setInterval(0);
+    connect(_prefetch, &QTimer::timeout, this, [this] { _prefetch_thumbnails(); });
     if (_scroll != nullptr) {
         _scroll->viewport()->installEventFilter(this);
         connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _update_visible(); });
@@ -38,6 +43,7 @@ void LinkCanvas::start(Mode mode, std::shared_ptr<const LinkViewStyle> style)
     _placed = 0;
     _line_top.clear();
     _line_height.clear();
+    _cell_size.clear();
     setMinimumHeight(0);
     if (_scroll != nullptr) {
         _scroll->verticalScrollBar()->setValue(0);
@@ -92,7 +98,7 @@ QRect LinkCanvas::item_rect(int index) const
         return {ROW_PAD, index * _row_pitch() + ROW_PAD, qMax(0, width() - 2 * ROW_PAD),
                 _style->list_row_height};
     }
-    const QSize size = LinkCell::size_for(_model->row(index).title, *_style);
+    const QSize size = _cell_size[static_cast<std::size_t>(index)];
     const double cw = _column_width();
     const double left = (index % COLUMNS) * cw;
     const auto line = static_cast<std::size_t>(index / COLUMNS);
@@ -112,8 +118,10 @@ void LinkCanvas::_place(int first, int last)
             _line_top.push_back(_line_top.empty() ? 0 : _line_top.back() + _line_height.back());
             _line_height.push_back(0);
         }
-        const int h = LinkCell::size_for(_model->row(i).title, *_style).height() + 2 * CELL_PAD;
-        _line_height[line] = qMax(_line_height[line], h);
+        const QSize size = LinkCell::size_for(_model->row(i).title, *_style);
+        _cell_size.resize(static_cast<std::size_t>(i) + 1);
+        _cell_size.back() = size;
+        _line_height[line] = qMax(_line_height[line], size.height() + 2 * CELL_PAD);
     }
     _grow_to(_line_top.back() + _line_height.back());
 }
@@ -246,6 +254,7 @@ void LinkCanvas::_update_visible()
             ++it;
         }
     }
+    bool bound = false;
     for (int i = first; i < end; ++i) {
         const LinkRow& link = _model->row(i);
         if (_mode == Mode::desktop) {
@@ -263,6 +272,7 @@ void LinkCanvas::_update_visible()
             c->setGeometry(item_rect(i));
             c->show();
             _cells.emplace(i, c);
+            bound = true;
         } else {
             if (_rows.count(i) != 0) {
                 continue;
@@ -272,6 +282,31 @@ void LinkCanvas::_update_visible()
             r->setGeometry(item_rect(i));
             r->show();
             _rows.emplace(i, r);
+        }
+        if (bound && _thumbnails) {
+            _scrolling_down = first >= _last_first;
+            _last_first = first;
+            _prefetch->start();
+        }
+    }
+}
+
+void LinkCanvas::_prefetch_thumbnails()
+{
+    if (_mode != Mode::desktop || !_thumbnails) {
+        return;
+    }
+    const auto [first, end] = _range(_visible_rect());
+    const int page = end - first;
+    const int from = _scrolling_down ? end : qMax(0, first - page);
+    const int to = _scrolling_down ? qMin(_placed, end + page) : first;
+    for (int i = from; i < to; ++i) {
+        const LinkRow& link = _model->row(i);
+        if (link.image_path) {
+            try {
+                _thumbnails(link.image_path);  // the store keeps it
+            } catch (const std::exception&) {
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QScrollArea;
+class QTimer;
 
 namespace pellio {
 
@@ -62,6 +63,9 @@ private:
     void _rows_inserted(int first, int last);
     void _place(int first, int last);
     void _update_visible();
+    // Decodes the pictures of the page beyond the visible one, in the direction of the last
+    // scroll, while the window is idle: the next page step finds them in the store's cache.
+    void _prefetch_thumbnails();
     QRect _visible_rect() const;
     std::pair<int, int> _range(const QRect& visible) const;
     int _row_pitch() const;
@@ -84,6 +88,8 @@ private:
     // Desktop: the top and height of each line of six.
     std::vector<int> _line_top;
     std::vector<int> _line_height;
+    // Desktop: the size of each cell, measured once when it is placed (its caption is laid out).
+    std::vector<QSize> _cell_size;
     std::vector<LinkCell*> _cell_pool;
     std::vector<LinkListRow*> _row_pool;
     std::vector<LinkCell*> _free_cells;
@@ -91,6 +97,9 @@ private:
     std::map<int, LinkCell*> _cells;
     std::map<int, LinkListRow*> _rows;
     int _laid_out_width = -1;
+    QTimer* _prefetch = nullptr;
+    int _last_first = 0;
+    bool _scrolling_down = true;
 };
 
 }  // namespace pellio

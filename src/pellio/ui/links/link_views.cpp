@@ -77,6 +77,31 @@ int line_height(const QFont& font)
     return QFontMetrics(font).height();
 }
 
+// Where the placeholder symbol sits in a tile whose top left corner is the origin.
+QRect symbol_in_tile(const QPixmap& symbol)
+{
+    const QSize size = (QSizeF(symbol.size()) / symbol.devicePixelRatio()).toSize();
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(QRect(0, 0, LinkCell::ICON, LinkCell::ICON).center());
+    return r;
+}
+
+QPixmap paint_placeholder_tile(const LinkViewStyle& s, qreal device_pixel_ratio)
+{
+    QPixmap tile(QSize(LinkCell::ICON, LinkCell::ICON) * device_pixel_ratio);
+    tile.setDevicePixelRatio(device_pixel_ratio);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, LinkCell::ICON, LinkCell::ICON).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p.fillPath(path, s.panel2);
+    p.setPen(QPen(s.card_border, 1));
+    p.drawPath(path);
+    p.drawPixmap(symbol_in_tile(s.placeholder_symbol).topLeft(), s.placeholder_symbol);
+    return tile;
+}
+
 }  // namespace
 
 QImage draw_action_icon(const QString& kind, int s, const QColor& colour)
@@ -157,6 +182,7 @@ std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, q
     // Text part: 10 above, title, 2, meta, 10 below; button part: 10 + 30 + 10.
     s->list_row_height = qMax(10 + s->title_height + 2 + s->meta_height + 10, 50);
     s->placeholder_symbol = emoji_pixmap(QStringLiteral("\U0001F517"), 20, device_pixel_ratio);
+    s->placeholder_tile = paint_placeholder_tile(*s, device_pixel_ratio);
     s->open_text = t(QStringLiteral("open"));
     s->edit_text = t(QStringLiteral("edit"));
     s->delete_text = t(QStringLiteral("delete"));
@@ -222,11 +248,7 @@ QRect LinkCell::symbol_rect() const
     if (_thumb) {
         return {};
     }
-    const QPixmap& pm = _style->placeholder_symbol;
-    const QSize size = (QSizeF(pm.size()) / pm.devicePixelRatio()).toSize();
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(icon_rect().center());
-    return r;
+    return symbol_in_tile(_style->placeholder_symbol).translated(icon_rect().topLeft());
 }
 
 QRect LinkCell::caption_rect() const
@@ -241,13 +263,7 @@ void LinkCell::paintEvent(QPaintEvent*)
     if (_thumb) {
         p.drawPixmap(icon, *_thumb);
     } else {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(icon).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        p.fillPath(path, _style->panel2);
-        p.setPen(QPen(_style->card_border, 1));
-        p.drawPath(path);
-        p.drawPixmap(symbol_rect().topLeft(), _style->placeholder_symbol);
+        p.drawPixmap(icon.topLeft(), _style->placeholder_tile);
     }
     p.setFont(_style->caption_font);
     p.setPen(_style->text);

@@ -37,6 +37,9 @@ struct LinkViewStyle {
     int title_height = 0, meta_height = 0, caption_line_height = 0;
     int list_row_height = 0;
     QPixmap placeholder_symbol;
+    // The whole placeholder tile (rounded square, border and symbol), painted once per render so
+    // that a cell only copies it.
+    QPixmap placeholder_tile;
     QPixmap icon_open, icon_edit, icon_delete;
     QString open_text, edit_text, delete_text;
     LinkActions* actions = nullptr;
