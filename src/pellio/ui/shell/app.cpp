@@ -37,7 +37,6 @@ App::App()
     set_appearance_mode(theme_name == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
     pellio::set_theme(theme_name);
 
-    apply_window_icon(this);
     setWindowTitle(t(QStringLiteral("app_title")));
     setAutoFillBackground(true);
     {
@@ -103,6 +102,8 @@ App::App()
     show();
     sidebar_toggle_btn->raise();
     _focus_start();
+    // The first screen does not need the icon (its file formats load their image plugins).
+    QTimer::singleShot(0, this, [this] { apply_window_icon(this); });
 }
 
 App::~App() = default;

@@ -25,6 +25,17 @@ QHash<QPair<int, int>, std::optional<QPixmap>>& logo_cache()
 
 int g_logo_decodes = 0;
 
+// The logo file, read once: every size and the window icon are made from this picture.
+const QImage& logo_source()
+{
+    static const QImage SOURCE = [] {
+        QImageReader reader(resource_path(LOGO_FILENAME));
+        reader.setDecideFormatFromContent(true);
+        return reader.read();
+    }();
+    return SOURCE;
+}
+
 qreal screen_ratio()
 {
     return qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
@@ -78,12 +89,9 @@ std::optional<QPixmap> get_app_logo_image(QSize size)
         return *it;
     }
     std::optional<QPixmap> result;
-    const QString path = resource_path(LOGO_FILENAME);
-    if (QFile::exists(path)) {
+    if (QFile::exists(resource_path(LOGO_FILENAME))) {
         ++g_logo_decodes;
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage decoded = reader.read();
+        const QImage& decoded = logo_source();
         if (!decoded.isNull()) {
             result = display_pixmap(shrink_to_fit(decoded, key.first, key.second), size, screen_ratio());
         }
@@ -106,9 +114,8 @@ void apply_icon_now(QWidget* win)
     if (QFile::exists(ico)) {
         icon.addFile(ico);
     }
-    const QString png = resource_path(LOGO_FILENAME);
-    if (QFile::exists(png)) {
-        icon.addFile(png);
+    if (!logo_source().isNull()) {
+        icon.addPixmap(QPixmap::fromImage(logo_source()));
         // Every window created later gets it by default.
         QApplication::setWindowIcon(icon);
     }

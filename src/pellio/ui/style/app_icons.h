@@ -21,11 +21,11 @@ QSize fitted_size(QSize source, int w, int h);
 // A picture drawn at exactly `display` logical pixels (stretched to it), at the device pixel ratio.
 QPixmap display_pixmap(const QImage& image, QSize display, qreal device_pixel_ratio);
 
-// The logo at exactly that size, or no value; each size is decoded at most once per run, and a
-// missing or broken logo stays missing for that size.
+// The logo at exactly that size, or no value; the file is read once per run and each size drawn
+// from it at most once, and a missing or broken logo stays missing for that size.
 std::optional<QPixmap> get_app_logo_image(QSize size = QSize(40, 40));
 
-// Decodes made by get_app_logo_image so far.
+// Sizes drawn by get_app_logo_image so far.
 int logo_decode_count();
 
 // Puts the application icon on a window now and once more when the event loop is idle.
