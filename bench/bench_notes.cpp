@@ -3,7 +3,9 @@
 // JSON object per line; each case runs in a child process of its own so that rss_mb is its own.
 //
 // Chunk times are the gaps between the ends of consecutive chunks less the 1 ms pause, so they
-// include the painting the event loop does between chunks.
+// include the painting the event loop does between chunks. `growth` is the median of the last tenth
+// of them (tail_ms) over that of the first tenth (head_ms); PELLIO_BENCH_CHUNKS=1 prints every chunk
+// time on the error output.
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/notes/note_board.h"
@@ -184,8 +186,15 @@ int run_render_case(const QString& dir)
     const double growth = median(head) > 0 ? median(tail) / median(head) : 0.0;
     std::printf(
         "{\"name\": \"notes_render_1000\", \"chunks\": %zu, \"first_chunk_ms\": %.1f, \"total_ms\": %.1f, "
-        "\"chunk_p95_ms\": %.2f, \"growth\": %.2f, \"rss_mb\": %.1f}\n",
-        chunk_ends.size(), first, total, percentile(chunks, 0.95), growth, rss_mb());
+        "\"chunk_p95_ms\": %.2f, \"growth\": %.2f, \"head_ms\": %.2f, \"tail_ms\": %.2f, \"rss_mb\": %.1f}\n",
+        chunk_ends.size(), first, total, percentile(chunks, 0.95), growth, median(head), median(tail),
+        rss_mb());
+    if (qEnvironmentVariableIsSet("PELLIO_BENCH_CHUNKS")) {
+        for (const double ms : chunks) {
+            std::fprintf(stderr, "%.2f ", ms);
+        }
+        std::fprintf(stderr, "\n");
+    }
     std::fflush(stdout);
     return 0;
 }
