@@ -81,19 +81,18 @@ QPixmap NoteCardStyle::background(const NoteColor& colour)
     return pm;
 }
 
-StyledButton* NoteCardStyle::_template(CardButtonKind kind)
+std::unique_ptr<StyledButton> NoteCardStyle::_template(CardButtonKind kind)
 {
-    // One button of each kind, never shown, paints the looks the cards copy.
-    auto& slot = kind == CardButtonKind::open ? _open_template : _delete_template;
-    if (!slot) {
-        if (kind == CardButtonKind::open) {
-            slot = std::make_unique<NeonButton>(nullptr, QStringLiteral("⤢"));
-        } else {
-            slot = std::make_unique<DangerButton>(nullptr, QStringLiteral("✕"));
-        }
-        slot->resize(NoteCard::button_rect(kind).size());
+    std::unique_ptr<StyledButton> button;
+    if (kind == CardButtonKind::open) {
+        button = std::make_unique<NeonButton>(nullptr, QStringLiteral("⤢"));
+    } else {
+        button = std::make_unique<DangerButton>(nullptr, QStringLiteral("✕"));
     }
-    return slot.get();
+    button->resize(NoteCard::button_rect(kind).size());
+    ButtonLook& look = _looks.at(static_cast<std::size_t>(kind));
+    look = {true, button->corner_radius(), button->border_width(), button->border_color()};
+    return button;
 }
 
 QPixmap NoteCardStyle::button_face(const NoteColor& colour, CardButtonKind kind, bool hot)
@@ -104,22 +103,18 @@ QPixmap NoteCardStyle::button_face(const NoteColor& colour, CardButtonKind kind,
     if (found != _button_faces.constEnd()) {
         return *found;
     }
-    StyledButton* button = _template(kind);
+    const std::unique_ptr<StyledButton> button = _template(kind);
     // Painted on the card's own fill, so the glyph is smoothed as it would be on the card.
     QPixmap pm(button->size() * _dpr);
     pm.setDevicePixelRatio(_dpr);
     pm.fill(accent_of(colour));
     if (hot) {
         QEnterEvent enter{QPointF(), QPointF(), QPointF()};
-        QCoreApplication::sendEvent(button, &enter);
+        QCoreApplication::sendEvent(button.get(), &enter);
     }
     {
         QPainter p(&pm);
         button->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
-    if (hot) {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(button, &leave);
     }
     _button_faces.insert(key, pm);
     return pm;
@@ -128,13 +123,16 @@ QPixmap NoteCardStyle::button_face(const NoteColor& colour, CardButtonKind kind,
 void NoteCardStyle::paint_focus_ring(QPainter& p, CardButtonKind kind, const QRect& at)
 {
     // The ring the painted buttons draw after keyboard navigation.
-    StyledButton* button = _template(kind);
-    const int bw = button->border_width();
+    const ButtonLook& look = _looks.at(static_cast<std::size_t>(kind));
+    if (!look.known) {
+        _template(kind);
+    }
+    const int bw = look.border_width;
     const QRectF box = QRectF(at).adjusted(bw / 2.0, bw / 2.0, -bw / 2.0, -bw / 2.0);
-    const qreal radius = qMin<qreal>(button->corner_radius(), qMin(box.width(), box.height()) / 2.0);
+    const qreal radius = qMin<qreal>(look.radius, qMin(box.width(), box.height()) / 2.0);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(button->border_color().lighter(140), 1, Qt::DotLine));
+    p.setPen(QPen(look.border.lighter(140), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius, radius);
     p.restore();

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <array>
 #include <memory>
 
 namespace pellio {
@@ -39,13 +40,21 @@ public:
     QString open_text, delete_text;
 
 private:
-    StyledButton* _template(CardButtonKind kind);
+    // What the focus ring needs of a button's looks.
+    struct ButtonLook {
+        bool known = false;
+        int radius = 0;
+        int border_width = 0;
+        QColor border;
+    };
+    // A button of that kind, never shown, that paints the looks the cards copy. It lives only while
+    // it paints: a window left over would be one more top-level widget of the program.
+    std::unique_ptr<StyledButton> _template(CardButtonKind kind);
 
     qreal _dpr = 1.0;
     QHash<QString, QPixmap> _backgrounds;
     QHash<QString, QPixmap> _button_faces;
-    std::unique_ptr<StyledButton> _open_template;
-    std::unique_ptr<StyledButton> _delete_template;
+    std::array<ButtonLook, 2> _looks;
 };
 
 }  // namespace pellio
