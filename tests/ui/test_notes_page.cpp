@@ -324,6 +324,18 @@ TEST_F(NotesPageTest, CardButtonsAreDrawnInTheirHoverColourUnderThePointer)
         QApplication::sendEvent(c.button, &leave);
         EXPECT_EQ(shown(), THEME.color(c.fill));
     }
+
+    // Reached by keyboard, a button shows the dotted ring inside its border.
+    app->activateWindow();
+    QAbstractButton* open = card->open_button();
+    open->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(wait_until([&] { return open->hasFocus(); }));
+    app->setAttribute(Qt::WA_KeyboardFocusChange, true);  // as a Tab key press leaves it
+    const QRect at = open->geometry();
+    const QImage focused = card->grab().toImage().copy(at);
+    open->clearFocus();
+    const QImage plain = card->grab().toImage().copy(at);
+    EXPECT_NE(focused, plain);
 }
 
 TEST_F(NotesPageTest, AClickWithoutMovementStoresThePlaceRaisesTheCardAndMakesItNewest)
