@@ -1,6 +1,7 @@
 // Cost of the storage layer over the same statements run through the SQLite C API alone.
 // Prints one JSON object per line: {"name": ..., "ms": <ours>, "raw_ms": <C API>}, medians.
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/link_reader.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -219,6 +220,56 @@ int main(int /*argc*/, char** argv)
         sqlite3_close(raw);
         std::printf("{\"name\": \"db_add_link\", \"ms\": %.3f, \"raw_ms\": %.3f}\n", median(ours_ms),
                     median(raw_ms));
+    }
+
+    // 100,000 links made in SQL: the whole list against the C API, and the links page's reader, whose
+    // first batch is what a render waits for before its first chunk.
+    {
+        const QString path = dir.filePath(QStringLiteral("huge.db"));
+        {
+            pellio::Database db(path);
+            db.connection().exec(
+                "INSERT INTO categories(name, created_at) VALUES ('Work', '2024-05-01 12:00:00'), "
+                "('Reading', '2024-05-01 12:00:00');"
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                "INSERT INTO links(title, url, category_id, image_path, created_at) "
+                "SELECT 'Link number ' || i || ' about something', 'https://www.example' || i || "
+                "'.com/page', "
+                "CASE WHEN i % 10 = 0 THEN NULL ELSE 1 + i % 3 END, "
+                "CASE WHEN i % 4 = 0 THEN 'images/' || i || '.png' END, '2024-05-01 12:00:00' FROM n;");
+        }
+        pellio::Database ours(path);
+        sqlite3* raw = raw_open(path.toStdString());
+        std::vector<double> ours_ms, raw_ms, first_ms, reader_ms;
+        for (int run = 0; run < 7; ++run) {
+            auto t0 = Clock::now();
+            std::size_t read_rows = 0;
+            {
+                pellio::LinkReader reader(ours);
+                std::vector<pellio::LinkRow> rows;
+                reader.read(rows, 64);
+                first_ms.push_back(ms_since(t0));
+                while (reader.read(rows, 64)) {
+                }
+                read_rows = rows.size();
+            }
+            reader_ms.push_back(ms_since(t0));
+            t0 = Clock::now();
+            const std::size_t n = ours.list_links().size();
+            ours_ms.push_back(ms_since(t0));
+            t0 = Clock::now();
+            const std::size_t m = raw_list_links(raw).size();
+            raw_ms.push_back(ms_since(t0));
+            if (n != 100000 || m != 100000 || read_rows != 100000) {
+                std::fprintf(stderr, "unexpected row count\n");
+                return 1;
+            }
+        }
+        sqlite3_close(raw);
+        std::printf("{\"name\": \"db_list_links_100000\", \"ms\": %.3f, \"raw_ms\": %.3f}\n", median(ours_ms),
+                    median(raw_ms));
+        std::printf("{\"name\": \"db_link_reader_100000\", \"first_batch_ms\": %.3f, \"ms\": %.3f}\n",
+                    median(first_ms), median(reader_ms));
     }
     return 0;
 }
