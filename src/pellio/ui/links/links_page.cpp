@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -312,7 +313,7 @@ void LinksPage::render()
     } catch (const std::exception&) {
         // The area stays empty.
         _read.reset();
-        _model->clear();
+        _reset_model(nullptr);
         _canvas->start(LinkCanvas::Mode::none, _style_for(token));
         emit render_finished(token);
         return;
@@ -375,7 +376,7 @@ void LinksPage::_render_step(const QString& token, bool first)
     const int count = static_cast<int>(read->rows->size());
     if (!read->reading && count == 0) {
         if (read->failed) {
-            _model->clear();
+            _reset_model(nullptr);
             _canvas->start(LinkCanvas::Mode::none, _style_for(token));
         } else {
             _show_empty(*read);
@@ -401,7 +402,7 @@ void LinksPage::_show_chunk(RenderRead& read)
 {
     if (!read.started) {
         read.started = true;
-        _model->reset(read.rows);
+        _reset_model(read.rows);
         _canvas->start(read.mode == ViewMode::list ? LinkCanvas::Mode::list : LinkCanvas::Mode::desktop,
                        _style_for(read.token));
     }
@@ -416,6 +417,17 @@ void LinksPage::_show_chunk(RenderRead& read)
     emit chunk_drawn(read.token, from, end);
 }
 
+void LinksPage::_reset_model(Rows rows)
+{
+    Rows old = _model->rows();
+    _model->reset(std::move(rows));
+    if (old && old.use_count() == 1) {
+        // A large render's rows take tens of milliseconds to free: a pool thread does it, so the
+        // new render's first chunk does not wait (the strings' counts are atomic).
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    }
+}
+
 void LinksPage::_show_empty(const RenderRead& read)
 {
     const bool en = LANG == "en";
@@ -425,7 +437,7 @@ void LinksPage::_show_empty(const RenderRead& read)
         message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
                      : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
     }
-    _model->clear();
+    _reset_model(nullptr);
     _canvas->show_message(message, THEME.color(ColorRole::muted));
 }
 
@@ -458,7 +470,7 @@ void LinksPage::_render_chunk(ViewMode mode, Rows rows, const QString& token, in
         return;
     }
     if (start == 0 || _model->rows() != rows) {
-        _model->reset(rows);
+        _reset_model(rows);
         _canvas->start(mode == ViewMode::list ? LinkCanvas::Mode::list : LinkCanvas::Mode::desktop,
                        _style_for(token));
     }

@@ -119,6 +119,8 @@ private:
     void _read_rows(RenderRead& read, bool first);
     void _show_chunk(RenderRead& read);
     void _show_empty(const RenderRead& read);
+    // Shows these rows (none: nothing) and lets go of the previous ones off the window's thread.
+    void _reset_model(Rows rows);
     std::shared_ptr<const LinkViewStyle> _style_for(const QString& token);
 
     QTimer* _search_after_id = nullptr;
