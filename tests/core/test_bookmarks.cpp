@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ranges>
 #include <tuple>
 
 using namespace pellio;
@@ -32,7 +33,7 @@ protected:
 
     QString write(const QString& name, const QByteArray& content)
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -44,9 +45,9 @@ protected:
     {
         std::vector<Row> out;
         const auto links = from.list_links();
-        for (auto it = links.rbegin(); it != links.rend(); ++it) {
-            out.emplace_back(it->title, it->url, it->category_name.value_or(QStringLiteral("-")),
-                             it->created_at);
+        for (const auto& link : std::views::reverse(links)) {
+            out.emplace_back(link.title, link.url, link.category_name.value_or(QStringLiteral("-")),
+                             link.created_at);
         }
         return out;
     }
@@ -352,6 +353,7 @@ TEST_F(BookmarkTest, CancellingHalfWayLeavesTheLibraryAsItWas)
     db->add_link(QStringLiteral("Keep"), QStringLiteral("https://keep.example/"), std::nullopt, std::nullopt);
     const auto before = file_rows();
     std::vector<Bookmark> many;
+    many.reserve(2000);
     for (int i = 0; i < 2000; ++i) {
         many.push_back(Bookmark{QStringLiteral("https://site%1.example/").arg(i),
                                 QStringLiteral("Site %1").arg(i), QStringLiteral("Folder %1").arg(i % 7),

@@ -99,6 +99,6 @@ private:
 // A content provider for an endless body: writes `chunk` bytes again and again until the client
 // goes away or the server stops.
 void serve_endless(TestServer& srv, const std::string& path, const std::string& content_type,
-                   size_t chunk = 64 * 1024);
+                   size_t chunk = size_t{64} * 1024);
 
 }  // namespace pellio::testing

@@ -3,17 +3,17 @@
 // The real main window on a fresh data folder, for the link dialog and category manager tests.
 
 #include "app_access.h"
-#include "pellio/ui/shell/app.h"
-#include "pellio/ui/images/assets.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/shell/app.h"
 #include "support/scripted_seam.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace pellio::testing {
 
@@ -61,7 +61,7 @@ protected:
     {
         QImage image(w, h, QImage::Format_RGBA8888);
         image.fill(colour);
-        const QString path = QDir(files.path()).filePath(name);
+        QString path = QDir(files.path()).filePath(name);
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
@@ -69,7 +69,7 @@ protected:
     // A file with a picture's name that holds no picture.
     QString make_broken_picture(const QString& name)
     {
-        const QString path = QDir(files.path()).filePath(name);
+        QString path = QDir(files.path()).filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a picture");

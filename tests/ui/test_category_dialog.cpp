@@ -1,7 +1,7 @@
 #include "dialog_fixture.h"
 
-#include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/style/styled_button.h"
 
@@ -185,7 +185,8 @@ TEST_F(CategoryDialogTest, GeneralInAnyLetterCaseIsProtected)
 TEST_F(CategoryDialogTest, DeletingAsksAndLeavesTheLinksUncategorised)
 {
     db()->add_category(QStringLiteral("Work"));
-    db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.org"), category_id("Work"), std::nullopt);
+    db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.org"), category_id("Work"),
+                   std::nullopt);
     QPointer<CategoryDialog> dialog = open_dialog();
 
     // "No" changes nothing.
@@ -239,7 +240,7 @@ TEST_F(CategoryDialogTest, AFailingCallbackDoesNotKeepTheDialogOpen)
 TEST_F(CategoryDialogTest, TheSidebarButtonOpensTheManager)
 {
     app->findChild<NeonButton*>(QStringLiteral("btn_categories"))->click();
-    CategoryDialog* dialog = app->findChild<CategoryDialog*>();
+    auto* dialog = app->findChild<CategoryDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->parentWidget(), app.data());
@@ -249,8 +250,9 @@ TEST_F(CategoryDialogTest, TheSidebarButtonOpensTheManager)
 TEST_F(CategoryDialogTest, ThePageFollowsEveryChangeAndRendersOnceMoreOnClosing)
 {
     db()->add_category(QStringLiteral("Work"));
-    db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.org"), category_id("Work"), std::nullopt);
-    LinksPage* page = app->findChild<LinksPage*>();
+    db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.org"), category_id("Work"),
+                   std::nullopt);
+    auto* page = app->findChild<LinksPage*>();
     page->render();
     page->cat_filter_opt->setCurrentText("Work");
     page->render();

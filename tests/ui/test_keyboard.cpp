@@ -9,7 +9,6 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
-#include <vector>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <vector>
 
 namespace pellio::testing {
 namespace {
@@ -91,7 +91,7 @@ protected:
                 << expected[i]->objectName().toStdString();
         }
         // After the header, the view.
-        QWidget* scroll = page->findChild<QWidget*>(QStringLiteral("scroll"));
+        auto* scroll = page->findChild<QWidget*>(QStringLiteral("scroll"));
         ASSERT_NE(scroll, nullptr);
         QWidget* after = visited.back();
         EXPECT_TRUE(after == scroll || scroll->isAncestorOf(after))

@@ -1,8 +1,8 @@
 // Site icon discovery: the candidate list as a pure function, then the whole discovery against
 // servers on 127.0.0.1.
 #include "assets_access.h"
-#include "pellio/ui/images/assets.h"
 #include "pellio/core/net/icon_candidates.h"
+#include "pellio/ui/images/assets.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(IconCandidates, CollectedFromLinkTags)
          "<link rel=\"icon\" href=\"/q.png\"><link rel=\"shortcut icon\" href=\"/q.png\">",
          with_fixed({BASE + "/q.png"})},
         {"a data: address is kept as written (it fails later)",
-         "<link rel=\"icon\" href=\"data:image/png;base64,iVBORw0KGgo=\">",
+         R"(<link rel="icon" href="data:image/png;base64,iVBORw0KGgo=">)",
          with_fixed({"data:image/png;base64,iVBORw0KGgo="})},
         {"no tags", "<html><body>hello</body></html>", with_fixed({})},
     };
@@ -90,14 +90,18 @@ TEST(IconCandidates, TagScanOnMalformedPages)
         {"a failed tag hides the \"<link\" inside it",
          QStringLiteral("<link <link rel=x><link x rel=\"icon\">"),
          {QStringLiteral("<link x rel=\"icon\">")}},
-        {"at least one character before rel=", QStringLiteral("<linkrel=icon><link rel=icon>"),
+        {"at least one character before rel=",
+         QStringLiteral("<linkrel=icon><link rel=icon>"),
          {QStringLiteral("<link rel=icon>")}},
-        {"one optional quote only", QStringLiteral("<link rel=\"'icon\"><link rel='shortcut icon'>"),
+        {"one optional quote only",
+         QStringLiteral("<link rel=\"'icon\"><link rel='shortcut icon'>"),
          {QStringLiteral("<link rel='shortcut icon'>")}},
         {"case folding as a caseless pattern: Kelvin sign and long s",
-         QStringLiteral(u"<lin\u212A rel=\u017Fhortcut icon>"), {QStringLiteral(u"<lin\u212A rel=\u017Fhortcut icon>")}},
+         QStringLiteral(u"<lin\u212A rel=\u017Fhortcut icon>"),
+         {QStringLiteral(u"<lin\u212A rel=\u017Fhortcut icon>")}},
         {"the value cut by '>'", QStringLiteral("<link rel=ico>n>"), {}},
-        {"nested and adjacent", QStringLiteral("<<link a rel=iconic>><link\nrel=apple-touch-icon>"),
+        {"nested and adjacent",
+         QStringLiteral("<<link a rel=iconic>><link\nrel=apple-touch-icon>"),
          {QStringLiteral("<link a rel=iconic>"), QStringLiteral("<link\nrel=apple-touch-icon>")}},
     };
     for (const auto& c : cases) {
@@ -109,8 +113,9 @@ TEST(IconCandidates, TagScanOnMalformedPages)
         EXPECT_EQ(found, c.tags);
     }
     // The scan counts against the discovery's deadline: an expired one finds nothing more.
-    EXPECT_TRUE(pellio::find_icon_link_tags(QStringLiteral("<link rel=icon>").repeated(1000),
-                                            QDeadlineTimer(0)).size() < 1000);
+    EXPECT_TRUE(
+        pellio::find_icon_link_tags(QStringLiteral("<link rel=icon>").repeated(1000), QDeadlineTimer(0))
+            .size() < 1000);
 }
 
 TEST(IconCandidates, BaseFixedAndDecoding)
@@ -149,7 +154,7 @@ TEST(IconCandidates, ExtensionFromTypeOrPath)
         {"", "http://h/.hidden", ".ico"},
         {"", "http://h/a.tar.gz", ".gz"},
         // Never anything a file system reads as more than a name.
-        {"", "http://h/x.\\..\\..\\evil", ".ico"},
+        {"", R"(http://h/x.\..\..\evil)", ".ico"},
         {"", "http://h/x.a:b", ".ico"},
         {"", "http://h/x.ico%2F..", ".ico"},
     };
@@ -201,7 +206,7 @@ TEST_F(SiteIconTest, DeclaredIconFetchedWithTwoRequests)
 {
     TestServer srv;
     srv.serve("/blog/post", 200, "text/html",
-              std::string("<html><head><link rel=\"shortcut icon\" href=\"/static/i.png\"></head></html>"));
+              std::string(R"(<html><head><link rel="shortcut icon" href="/static/i.png"></head></html>)"));
     srv.serve("/static/i.png", 200, "image/png", PNG_BYTES);
     const auto ref = assets.fetch_site_icon(srv.url("/blog/post"));
     ASSERT_TRUE(ref.has_value());
@@ -272,7 +277,7 @@ TEST_F(SiteIconTest, ExtensionFromContentTypeOrPath)
     TestServer srv;
     for (size_t i = 0; i < std::size(cases); ++i) {
         srv.serve("/page" + std::to_string(i), 200, "text/html",
-                  "<link rel=\"icon\" href=\"" + cases[i].path + "\">");
+                  R"(<link rel="icon" href=")" + cases[i].path + R"(">)");
         srv.server().Get(cases[i].path,
                          [type = cases[i].type](const httplib::Request&, httplib::Response& res) {
                              res.body = "icon bytes";
@@ -328,7 +333,7 @@ TEST_F(SiteIconTest, EndlessBodiesStopAtTheirCaps)
     // A page that never ends, with its link tag near the top.
     srv.server().Get("/", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/html", [&](size_t offset, httplib::DataSink& sink) {
-            static const std::string head = "<html><head><link rel=\"icon\" href=\"/huge.png\">";
+            static const std::string head = R"(<html><head><link rel="icon" href="/huge.png">)";
             static const std::string filler = "<p>" + std::string(16384, 'z') + "</p>\n";
             const std::string& part = offset == 0 ? head : filler;
             return !srv.stopping() && sink.write(part.data(), part.size());

@@ -114,7 +114,7 @@ ImportSummary import_bookmarks(Database& db, const std::vector<Bookmark>& bookma
     std::stable_sort(planned.begin(), planned.end(),
                      [](const Planned& a, const Planned& b) { return a.sort_secs < b.sort_secs; });
 
-    const qint64 total = static_cast<qint64>(planned.size());
+    const auto total = static_cast<qint64>(planned.size());
     if (options.progress && !options.progress(0, total)) {
         throw ImportCancelled();
     }

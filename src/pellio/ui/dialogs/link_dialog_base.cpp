@@ -248,7 +248,7 @@ void LinkDialogBase::_new_category_menu(QWidget* parent, const QStringList& choi
     opt_cat->addItems(choices);
 }
 
-void LinkDialogBase::_open()
+void LinkDialogBase::_show_built()
 {
     _fit_to_contents();
     show();

@@ -76,7 +76,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
     _add_picture_section(t(QStringLiteral("no_image_selected")));
     _add_choose_image_button();
 
-    _open();
+    _show_built();
 }
 
 void AddLinkDialog::choose_image()
@@ -179,7 +179,7 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* asse
     _add_choose_image_button();
 
     _refresh_preview();
-    _open();
+    _show_built();
 }
 
 void EditLinkDialog::choose_image()

@@ -79,7 +79,7 @@ protected:
     // The category menu `opt_cat`, filled with `choices`, in `parent`.
     void _new_category_menu(QWidget* parent, const QStringList& choices);
     // Sizes the built window, shows it and puts the focus in the title.
-    void _open();
+    void _show_built();
 
     // Asks for a picture file and makes it the chosen one; false when the user chose none.
     bool _ask_for_image();

@@ -8,8 +8,8 @@
 #include "pellio/ui/dialogs/note_editor.h"
 #include "pellio/ui/notes/note_board.h"
 #include "pellio/ui/notes/note_card.h"
-#include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/page_title.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
@@ -72,26 +72,10 @@ void NotesPage::_build_header(QVBoxLayout* page_layout)
     row->setContentsMargins(0, 0, 0, 10);
     row->setSpacing(0);
 
-    auto* title_row = new QWidget(header);
-    title_row->setObjectName(QStringLiteral("title_row"));
-    auto* title_layout = new QHBoxLayout(title_row);
-    title_layout->setContentsMargins(0, 0, 0, 0);
-    title_layout->setSpacing(0);
-    _page_logo = get_app_logo_image(QSize(26, 26));
-    if (_page_logo) {
-        auto* logo = new QLabel(title_row);
-        logo->setObjectName(QStringLiteral("page_logo"));
-        logo->setPixmap(*_page_logo);
-        logo->setFixedSize(26, 26);
-        title_layout->addWidget(logo);
-        title_layout->addSpacing(CONTROL_GAP);
-    }
-    header_label = new QLabel(t(QStringLiteral("sticky_notes")), title_row);
-    header_label->setObjectName(QStringLiteral("header_label"));
-    header_label->setFont(ui_font(22, true));
-    set_text_color(header_label, THEME.color(ColorRole::text));
-    title_layout->addWidget(header_label);
-    title_layout->addStretch(1);
+    const PageTitle title = build_page_title(header, t(QStringLiteral("sticky_notes")));
+    QWidget* title_row = title.row;
+    header_label = title.label;
+    title.layout->addStretch(1);
 
     const QString placeholder = t(QStringLiteral("search_notes_placeholder"));
     search_entry = styled_entry(header, placeholder, placeholder);

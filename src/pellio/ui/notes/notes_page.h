@@ -4,9 +4,7 @@
 #include "pellio/ui/style/chunked_render.h"
 
 #include <QFrame>
-#include <QPixmap>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -71,7 +69,6 @@ private:
     RenderToken _render_token;
     int _render_defer_tries = 0;
     std::shared_ptr<NoteCardStyle> _card_style;
-    std::optional<QPixmap> _page_logo;
 
     QLabel* header_label = nullptr;
     QLineEdit* search_entry = nullptr;

@@ -40,7 +40,7 @@ SegmentedButton::SegmentedButton(QWidget* parent, const QStringList& values, con
         _buttons.push_back(b);
         // Every way of pressing a segment toggles it: the mouse, the space key and an assistive
         // tool's "toggle" action alike. So the choice follows the toggle, not the click.
-        const QString value = values[i];
+        const QString& value = values[i];
         connect(b, &QPushButton::toggled, this, [this, value](bool) { _pressed(value); });
     }
     if (!values.isEmpty()) {
