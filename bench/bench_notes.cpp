@@ -6,6 +6,7 @@
 // include the painting the event loop does between chunks. `growth` is the median of the last tenth
 // of them (tail_ms) over that of the first tenth (head_ms); PELLIO_BENCH_CHUNKS=1 prints every chunk
 // time on the error output.
+#include "bench_support.h"
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/notes/note_board.h"
@@ -33,43 +34,11 @@
 #include <vector>
 
 using namespace pellio;
+using namespace pellio::bench;
 
 namespace {
 
 constexpr int NOTES = 1000;
-
-double rss_mb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) {
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-            }
-        }
-    }
-    return -1.0;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 QString content_of(int i)
 {
