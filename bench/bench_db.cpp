@@ -3,6 +3,8 @@
 #include "pellio/core/storage/db.h"
 #include "pellio/core/storage/link_reader.h"
 
+#include "bench_support.h"
+
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <QDir>
@@ -19,23 +21,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace pellio::bench;
 
 constexpr int LINKS = 10000;
 constexpr int CATEGORIES = 20;
 constexpr int LIST_RUNS = 101;
 constexpr int ADD_RUNS = 301;
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void check(int rc, sqlite3* db, const char* what)
 {
@@ -184,7 +175,7 @@ int main(int /*argc*/, char** argv)
             raw_ms.push_back(ms_since(t0));
         }
         sqlite3_close(raw);
-        if (sink != static_cast<size_t>(2 * LIST_RUNS * LINKS)) {
+        if (sink != size_t{2} * LIST_RUNS * LINKS) {
             std::fprintf(stderr, "unexpected row count\n");
             return 1;
         }

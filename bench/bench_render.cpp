@@ -4,6 +4,7 @@
 // Each render case runs in a child process of its own so that rss_mb is that render's alone.
 // chunk times are the gaps between the ends of consecutive chunks less the 1 ms pause, so they
 // include the layout and painting the event loop does for a chunk, not only the drawing call.
+#include "bench_support.h"
 #include "pellio/core/links/link_filter.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
@@ -32,43 +33,9 @@
 #include <vector>
 
 using namespace pellio;
+using namespace pellio::bench;
 
 namespace {
-
-double rss_mb()
-{
-#ifdef Q_OS_LINUX
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) {
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-            }
-        }
-    }
-#endif
-    return -1.0;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // Titles in several scripts so the search meets text that needs full folding.
 QString title_of(int i)

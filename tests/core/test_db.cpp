@@ -1,6 +1,6 @@
 // The link and note database on real SQLite files in temporary folders.
-#include "pellio/core/storage/db.h"
 #include "pellio/core/foundation/errors.h"
+#include "pellio/core/storage/db.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -284,7 +284,8 @@ TEST_F(DbTest, LinksAreStoredNormalisedNewestFirstAndEditedInPlace)
 
     auto before = db.get_link(example_id);
     ASSERT_TRUE(before.has_value());
-    db.connection().exec("UPDATE links SET created_at='1999-12-31 23:59:59' WHERE id=" + std::to_string(example_id));
+    db.connection().exec("UPDATE links SET created_at='1999-12-31 23:59:59' WHERE id=" +
+                         std::to_string(example_id));
     db.update_link(example_id, QStringLiteral(" Renamed "), QStringLiteral("renamed.example"), std::nullopt,
                    std::nullopt);
     const auto after = db.get_link(example_id);
@@ -381,6 +382,7 @@ TEST_F(DbTest, NewNotesWalkTheGridAndAreNormalised)
 {
     Database db(path());
     std::vector<qint64> ids;
+    ids.reserve(21);
     for (int i = 0; i < 21; ++i) {
         ids.push_back(db.add_note(QStringLiteral("n%1").arg(i), QStringLiteral("Red")));
     }
@@ -619,7 +621,8 @@ TEST_F(DbTest, ForeignLayoutsAreRefusedBeforeAnyWrite)
     const Case cases[] = {
         {"links of another program", "CREATE TABLE links (id INTEGER PRIMARY KEY, name TEXT, href TEXT);",
          "table \"links\" has no column \"title\", \"url\", \"category_id\", \"image_path\", \"created_at\""},
-        {"categories without created_at", "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT UNIQUE);",
+        {"categories without created_at",
+         "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT UNIQUE);",
          "table \"categories\" has no column \"created_at\""},
         {"notes of an older layout missing more than the positions",
          "CREATE TABLE notes (id INTEGER PRIMARY KEY, content TEXT, created_at TEXT);",
@@ -628,13 +631,15 @@ TEST_F(DbTest, ForeignLayoutsAreRefusedBeforeAnyWrite)
          "CREATE TABLE links (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, url TEXT NOT NULL, "
          "category_id INTEGER, image_path TEXT, created_at TEXT NOT NULL, owner TEXT NOT NULL);",
          "table \"links\" has required columns of another program: \"owner\""},
-        {"a view where a table belongs", "CREATE VIEW notes AS SELECT 1 AS id;", "\"notes\" is a view, not a table"},
+        {"a view where a table belongs", "CREATE VIEW notes AS SELECT 1 AS id;",
+         "\"notes\" is a view, not a table"},
         {"a table name in capitals is the same table", "CREATE TABLE LINKS (id INTEGER PRIMARY KEY, t TEXT);",
          "table \"links\" has no column \"title\""},
         // What the program can use opens: extra columns with defaults, other tables, names in capitals.
         {"extra columns with defaults and other tables",
          "CREATE TABLE links (ID INTEGER PRIMARY KEY AUTOINCREMENT, Title TEXT NOT NULL, URL TEXT NOT NULL, "
-         "category_id INTEGER, image_path TEXT, created_at TEXT NOT NULL, starred INTEGER NOT NULL DEFAULT 0, "
+         "category_id INTEGER, image_path TEXT, created_at TEXT NOT NULL, starred INTEGER NOT NULL DEFAULT "
+         "0, "
          "note TEXT); CREATE TABLE history (id INTEGER PRIMARY KEY, at TEXT NOT NULL);",
          ""},
     };

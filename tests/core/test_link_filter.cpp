@@ -21,6 +21,7 @@ LinkRow row(qint64 id, const QString& title, const QString& url = QStringLiteral
 std::vector<qint64> ids(const std::vector<LinkRow>& rows)
 {
     std::vector<qint64> out;
+    out.reserve(rows.size());
     for (const LinkRow& r : rows) {
         out.push_back(r.id);
     }

@@ -54,7 +54,7 @@ class BookmarkTransferTest : public DialogTest {
 protected:
     QString write(const QString& name, const QByteArray& content)
     {
-        const QString path = QDir(files.path()).filePath(name);
+        QString path = QDir(files.path()).filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -131,7 +131,7 @@ TEST_F(BookmarkTransferTest, ErrorBoxNamesTheFileAndTheReasonAndChangesNothing)
     EXPECT_EQ(db()->list_links().size(), 1u);
 
     // Cancelling the file choice does nothing at all.
-    scripted().file_answers.push_back(QString());
+    scripted().file_answers.emplace_back();
     choose_and_import_bookmarks(app, *db(), *assets(), {});
     EXPECT_EQ(scripted().calls_of(QStringLiteral("error")).size(), 1u);
 }

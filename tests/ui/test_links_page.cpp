@@ -97,7 +97,7 @@ protected:
     // A real picture in the image folder, as the store names them.
     QString picture()
     {
-        const QString rel = QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
+        QString rel = QStringLiteral("images/") + QUuid::createUuid().toString(QUuid::Id128) + ".png";
         QImage image(80, 60, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         EXPECT_TRUE(image.save(QDir(AppTestAccess::data_dir(app)).filePath(rel)));
@@ -341,6 +341,7 @@ TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
         }
     }
     std::vector<int> counts;
+    counts.reserve(per_line.size());
     for (const auto& [y, n] : per_line) {
         counts.push_back(n);
     }
@@ -634,7 +635,7 @@ TEST_F(LinksPageTest, AddButtonAndCategoriesOpenTheirDialogsOnTheWindow)
 {
     QTest::mouseClick(page()->btn_add_link, Qt::LeftButton);
     pump(10);
-    AddLinkDialog* dialog = app->findChild<AddLinkDialog*>();
+    auto* dialog = app->findChild<AddLinkDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), app.data());
     const int before = page()->render_count;

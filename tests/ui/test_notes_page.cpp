@@ -53,8 +53,8 @@ TEST_F(NotesPageTest, EmptyBoardShowsTheInvitationInBothLanguagesAndAfterAFruitl
     QLabel* label = board()->message();
     EXPECT_EQ(label->text(), EMPTY_EN);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xF3, 0xE6, 0xD8));
-    EXPECT_NEAR(label->geometry().center().x(), board()->width() / 2, 2);
-    EXPECT_NEAR(label->geometry().center().y(), board()->height() / 2, 2);
+    EXPECT_NEAR(label->geometry().center().x(), board()->width() / 2.0, 2);
+    EXPECT_NEAR(label->geometry().center().y(), board()->height() / 2.0, 2);
 
     app->set_language(QStringLiteral("ar"));
     ASSERT_TRUE(
@@ -504,7 +504,7 @@ TEST_F(NotesPageTest, CardsAreReadableThroughTheAccessibilityInterfaceInBothLang
 {
     const qint64 id = db()->add_note(QStringLiteral("  Water the plants  "), QStringLiteral("Green"));
     show_notes(1);
-    QWidget* preview = card_of(id)->findChild<QWidget*>(QStringLiteral("preview"));
+    auto* preview = card_of(id)->findChild<QWidget*>(QStringLiteral("preview"));
     QAccessibleInterface* label = QAccessible::queryAccessibleInterface(preview);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->role(), QAccessible::StaticText);

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <ranges>
 
 namespace pellio {
 
@@ -104,11 +105,11 @@ QByteArray bookmark_html(const std::vector<LinkRow>& links, const std::vector<Ca
     // Links grouped by category name (names are unique), oldest first within each group.
     QHash<QString, std::vector<const LinkRow*>> by_category;
     std::vector<const LinkRow*> loose;
-    for (auto it = links.rbegin(); it != links.rend(); ++it) {
-        if (it->category_name) {
-            by_category[*it->category_name].push_back(&*it);
+    for (const LinkRow& link : std::views::reverse(links)) {
+        if (link.category_name) {
+            by_category[*link.category_name].push_back(&link);
         } else {
-            loose.push_back(&*it);
+            loose.push_back(&link);
         }
     }
     for (const LinkRow* link : loose) {

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QUrl>
 #include <nlohmann/json.hpp>
+#include <ranges>
 
 #include <unordered_map>
 
@@ -111,10 +112,10 @@ std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data)
             root_nodes.push_back(&root);
         }
     }
-    for (auto it = root_nodes.rbegin(); it != root_nodes.rend(); ++it) {
+    for (const auto* root : std::views::reverse(root_nodes)) {
         // A root container's own children have no category.
-        const auto children = (*it)->find("children");
-        if (children != (*it)->end() && children->is_array()) {
+        const auto children = root->find("children");
+        if (children != root->end() && children->is_array()) {
             for (auto c = children->rbegin(); c != children->rend(); ++c) {
                 stack.push_back({&*c, std::nullopt});
             }
@@ -207,14 +208,14 @@ std::vector<Bookmark> read_places_database(const QString& path)
             }
             // Walk back down: what sits under the tags container is a tag; under the top, a root.
             Kind below = kind;
-            for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+            for (const auto& link : std::views::reverse(chain)) {
                 Kind k = Kind::Plain;
                 if (below == Kind::Tags || below == Kind::UnderTags) {
                     k = Kind::UnderTags;
                 } else if (below == Kind::Top) {
                     k = Kind::Root;
                 }
-                kinds[*c] = k;
+                kinds[link] = k;
                 below = k;
             }
             if (chain.empty()) {

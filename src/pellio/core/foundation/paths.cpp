@@ -18,7 +18,7 @@ QString app_data_dir()
     const QString base = qEnvironmentVariableIsSet("LOCALAPPDATA")
                              ? qEnvironmentVariable("LOCALAPPDATA")
                              : QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Local"));
-    const QString dir = base.isEmpty() ? APP_SLUG : QDir(base).filePath(APP_SLUG);
+    QString dir = base.isEmpty() ? APP_SLUG : QDir(base).filePath(APP_SLUG);
     if (!QDir().mkpath(dir)) {
         throw std::runtime_error("Cannot create the data folder " +
                                  QDir::toNativeSeparators(dir).toStdString());

@@ -124,7 +124,7 @@ QString join_url(const UrlParts& parts)
 
 QString ensure_url(const std::optional<QString>& url)
 {
-    const QString text = url.value_or(QString()).trimmed();
+    QString text = url.value_or(QString()).trimmed();
     if (text.isEmpty()) {
         return QString();
     }

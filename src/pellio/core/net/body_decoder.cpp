@@ -138,10 +138,8 @@ bool BodyDecoder::feed(const QByteArray& data, const Output& out)
         }
         if (rc == Z_STREAM_END) {
             z.ended = true;
-        } else if (s.avail_out != 0 && s.avail_in == 0) {
-            return true;  // all taken and nothing held back: wait for more input
-        } else if (rc == Z_BUF_ERROR && produced == 0) {
-            return true;
+        } else if ((s.avail_out != 0 && s.avail_in == 0) || (rc == Z_BUF_ERROR && produced == 0)) {
+            return true;  // all taken and nothing held back, or no progress: wait for more input
         }
     }
 }

@@ -101,7 +101,7 @@ public:
     bool too_slow(qint64 received, qint64 min_bytes_per_s)
     {
         const qint64 now = _clock.elapsed();
-        _samples.push_back({now, received});
+        _samples.emplace_back(now, received);
         // The front stays the newest sample that is at least a window old.
         while (_samples.size() > 1 && _samples[1].first <= now - _window_ms) {
             _samples.pop_front();

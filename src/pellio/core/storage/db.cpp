@@ -270,7 +270,7 @@ void check_existing_layout(SQLite::Database& db)
 
 }  // namespace
 
-Database::Database(const QString& path) : db_path(path)
+Database::Database(QString path) : db_path(std::move(path))
 {
     conn = std::make_unique<SQLite::Database>(utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                               BUSY_TIMEOUT_MS);

@@ -26,7 +26,7 @@ public:
 // pass through as SQLite::Exception (a std::runtime_error).
 class Database {
 public:
-    explicit Database(const QString& db_path);
+    explicit Database(QString db_path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -55,8 +55,8 @@ public:
                      std::optional<qint64> category_id, const std::optional<QString>& image_path);
 
     qint64 add_note(const std::optional<QString>& content, const std::optional<QString>& color);
-    void update_note(qint64 note_id, const std::optional<QString>& content, const std::optional<QString>& color,
-                     bool pinned);
+    void update_note(qint64 note_id, const std::optional<QString>& content,
+                     const std::optional<QString>& color, bool pinned);
     void delete_note(qint64 note_id);
     std::vector<NoteRow> list_notes();
     void update_note_position(qint64 note_id, int pos_x, int pos_y);

@@ -13,6 +13,7 @@
 #include "pellio/ui/links/header_layout.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/page_title.h"
 #include "pellio/ui/style/popup_menu.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/segmented_button.h"
@@ -122,25 +123,9 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     auto* row = new HeaderLayout(header);
     row->setContentsMargins(0, 0, 0, 10);
 
-    auto* title_row = new QWidget(header);
-    title_row->setObjectName(QStringLiteral("title_row"));
-    auto* title_layout = new QHBoxLayout(title_row);
-    title_layout->setContentsMargins(0, 0, 0, 0);
-    title_layout->setSpacing(0);
-    _page_logo = get_app_logo_image(QSize(26, 26));
-    if (_page_logo) {
-        auto* logo = new QLabel(title_row);
-        logo->setObjectName(QStringLiteral("page_logo"));
-        logo->setPixmap(*_page_logo);
-        logo->setFixedSize(26, 26);
-        title_layout->addWidget(logo);
-        title_layout->addSpacing(CONTROL_GAP);
-    }
-    header_label = new QLabel(t(QStringLiteral("link_library")), title_row);
-    header_label->setObjectName(QStringLiteral("header_label"));
-    header_label->setFont(ui_font(22, true));
-    set_text_color(header_label, THEME.color(ColorRole::text));
-    title_layout->addWidget(header_label);
+    const PageTitle title = build_page_title(header, t(QStringLiteral("link_library")));
+    QWidget* title_row = title.row;
+    header_label = title.label;
     // The title is never cut: in a narrow window the controls move to rows below it.
     title_row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->set_title(title_row);
@@ -331,7 +316,7 @@ void LinksPage::_read_rows(RenderRead& read, bool first)
     try {
         while (read.reading) {
             const bool ahead = read.by_category || read.shown >= FIRST_SCREEN_ROWS;
-            const auto need = static_cast<std::size_t>(read.shown + read.chunk);
+            const auto need = static_cast<std::size_t>(read.shown) + static_cast<std::size_t>(read.chunk);
             if ((!ahead && read.rows->size() >= need) || clock.nsecsElapsed() >= budget) {
                 return;
             }

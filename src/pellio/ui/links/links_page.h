@@ -80,7 +80,6 @@ public:
     AssetManager* assets;
     std::optional<std::pair<QString, int>> _action_icon_key;
     std::optional<QPixmap> _icon_open, _icon_edit, _icon_delete;
-    std::optional<QPixmap> _page_logo;
 
     QLabel* header_label = nullptr;
     NeonButton* btn_add_link = nullptr;

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <ranges>
 #include <vector>
 
 namespace pellio {
@@ -141,8 +142,7 @@ void NoteBoard::paint_beneath(QPainter& p, const NoteCard* card, const QRect& ar
         _paint_backdrop(p, on_sheet.translated(sheet->pos()));
         p.restore();
     }
-    for (auto it = below.rbegin(); it != below.rend(); ++it) {
-        const NoteCard* other = *it;
+    for (const NoteCard* other : std::views::reverse(below)) {
         p.save();
         p.translate(other->pos());
         other->paint_face(p, on_sheet.translated(-other->pos()));

@@ -6,10 +6,10 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -31,7 +31,9 @@ constexpr int COLLAPSED_WIDTH = 72;
 // A label that opens a web address on a left click.
 class LinkLabel : public QLabel {
 public:
-    LinkLabel(const QString& text, QString url, QWidget* parent) : QLabel(text, parent), _url(std::move(url)) {}
+    LinkLabel(const QString& text, QString url, QWidget* parent) : QLabel(text, parent), _url(std::move(url))
+    {
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -101,12 +103,13 @@ QImage draw_sidebar_icon(const QString& kind, int s, const QColor& colour, qreal
         const int cy = s / 2;
         const int r = s / 4;
         ellipse(cx - r, cy - r, cx + r, cy + r);
+        const int ray_end = r + s / 6;  // whole pixels, as the table draws it
         for (const int degrees : {0, 45, 90, 135}) {
             const double a = degrees * M_PI / 180.0;
             const int x1 = cx + static_cast<int>(std::trunc((r + 2) * std::cos(a)));
             const int y1 = cy + static_cast<int>(std::trunc((r + 2) * std::sin(a)));
-            const int x2 = cx + static_cast<int>(std::trunc((r + s / 6) * std::cos(a)));
-            const int y2 = cy + static_cast<int>(std::trunc((r + s / 6) * std::sin(a)));
+            const int x2 = cx + static_cast<int>(std::trunc(ray_end * std::cos(a)));
+            const int y2 = cy + static_cast<int>(std::trunc(ray_end * std::sin(a)));
             line(x1, y1, x2, y2);
         }
     }
