@@ -190,14 +190,75 @@ std::shared_ptr<LinkViewStyle> LinkViewStyle::from_theme(LinkActions* actions, q
     return s;
 }
 
+// ---- Either ----
+
+LinkItem::LinkItem(QWidget* parent, std::shared_ptr<const LinkViewStyle> style)
+    : QWidget(parent), _style(std::move(style))
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void LinkItem::_bind_link(int index, const LinkRow& row, const QString& description)
+{
+    _index = index;
+    _id = row.id;
+    _title = row.title;
+    setAccessibleName(_title);
+    setAccessibleDescription(description);
+    update();
+}
+
+void LinkItem::_unbind_link()
+{
+    _index = -1;
+    _id = 0;
+    _title.clear();
+}
+
+void LinkItem::keyPressEvent(QKeyEvent* event)
+{
+    if (_index >= 0) {
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                event->accept();
+                _open();
+                return;
+            case Qt::Key_F2:
+                event->accept();
+                _style->actions->_edit_link(_id);
+                return;
+            case Qt::Key_Delete:
+                event->accept();
+                _style->actions->_delete_link(_id);
+                return;
+            default:
+                break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LinkItem::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    emit focused(_index);
+}
+
+void LinkItem::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 // ---- Desktop cell ----
 
 LinkCell::LinkCell(QWidget* parent, std::shared_ptr<const LinkViewStyle> style)
-    : QWidget(parent), _style(std::move(style))
+    : LinkItem(parent, std::move(style))
 {
     setObjectName(QStringLiteral("link_cell"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize LinkCell::size_for(const QString& title, const LinkViewStyle& style)
@@ -217,22 +278,15 @@ void LinkCell::bind(int index, std::shared_ptr<const LinkViewStyle> style, const
                     std::optional<QPixmap> thumbnail)
 {
     _style = std::move(style);
-    _index = index;
-    _id = row.id;
-    _title = row.title;
     _url = row.url;
     _thumb = std::move(thumbnail);
-    _lines = wrap_caption(_title, _style->caption_font, CAPTION_WRAP);
-    setAccessibleName(_title);
-    setAccessibleDescription(_url);
-    update();
+    _lines = wrap_caption(row.title, _style->caption_font, CAPTION_WRAP);
+    _bind_link(index, row, _url);
 }
 
 void LinkCell::unbind()
 {
-    _index = -1;
-    _id = 0;
-    _title.clear();
+    _unbind_link();
     _url.clear();
     _lines.clear();
     _thumb.reset();
@@ -305,36 +359,20 @@ void LinkCell::contextMenuEvent(QContextMenuEvent* event)
 
 void LinkCell::keyPressEvent(QKeyEvent* event)
 {
-    if (_index < 0) {
-        QWidget::keyPressEvent(event);
+    // Space opens too, as it presses a button.
+    if (_index >= 0 && event->key() == Qt::Key_Space) {
+        event->accept();
+        _open();
         return;
     }
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (!_url.isEmpty()) {
-                _style->actions->_open_cell_url(_url);
-            }
-            event->accept();
-            return;
-        case Qt::Key_F2:
-            event->accept();
-            _style->actions->_edit_link(_id);
-            return;
-        case Qt::Key_Delete:
-            event->accept();
-            _style->actions->_delete_link(_id);
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
+    LinkItem::keyPressEvent(event);
 }
 
-void LinkCell::focusInEvent(QFocusEvent* event)
+void LinkCell::_open()
 {
-    QWidget::focusInEvent(event);
-    emit focused(_index);
+    if (!_url.isEmpty()) {
+        _style->actions->_open_cell_url(_url);
+    }
 }
 
 // ---- List row ----
@@ -355,10 +393,9 @@ StyledButton* action_button(QWidget* parent, const QString& name)
 }  // namespace
 
 LinkListRow::LinkListRow(QWidget* parent, std::shared_ptr<const LinkViewStyle> style)
-    : QWidget(parent), _style(std::move(style))
+    : LinkItem(parent, std::move(style))
 {
     setObjectName(QStringLiteral("link_row"));
-    setFocusPolicy(Qt::StrongFocus);
     _btn_open = action_button(this, QStringLiteral("btn_open"));
     _btn_edit = action_button(this, QStringLiteral("btn_edit"));
     _btn_delete = action_button(this, QStringLiteral("btn_delete"));
@@ -405,22 +442,15 @@ void LinkListRow::bind(int index, std::shared_ptr<const LinkViewStyle> style, co
         _style = std::move(style);
         _restyle();
     }
-    _index = index;
-    _id = row.id;
-    _title = row.title;
     const QString category = row.category_name.value_or(QString());
     _meta =
         (category.isEmpty() ? QStringLiteral("Uncategorized") : category) + SEPARATOR.toString() + row.url;
-    setAccessibleName(_title);
-    setAccessibleDescription(_meta);
-    update();
+    _bind_link(index, row, _meta);
 }
 
 void LinkListRow::unbind()
 {
-    _index = -1;
-    _id = 0;
-    _title.clear();
+    _unbind_link();
     _meta.clear();
 }
 
@@ -436,41 +466,9 @@ void LinkListRow::resizeEvent(QResizeEvent*)
     _btn_delete->move(x, y);
 }
 
-void LinkListRow::keyPressEvent(QKeyEvent* event)
+void LinkListRow::_open()
 {
-    if (_index >= 0) {
-        switch (event->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                event->accept();
-                _style->actions->_open_link(_id);
-                return;
-            case Qt::Key_F2:
-                event->accept();
-                _style->actions->_edit_link(_id);
-                return;
-            case Qt::Key_Delete:
-                event->accept();
-                _style->actions->_delete_link(_id);
-                return;
-            default:
-                break;
-        }
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void LinkListRow::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-    emit focused(_index);
-}
-
-void LinkListRow::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
+    _style->actions->_open_link(_id);
 }
 
 void LinkListRow::paintEvent(QPaintEvent*)

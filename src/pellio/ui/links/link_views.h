@@ -54,10 +54,41 @@ QImage draw_action_icon(const QString& kind, int size, const QColor& colour);
 // The caption lines of a title wrapped at `width` pixels, at word boundaries where it can.
 QStringList wrap_caption(const QString& text, const QFont& font, int width);
 
+// What a Desktop cell and a List row share: the link it is bound to, named for assistive tools,
+// and the keys that act on it (Enter opens, F2 edits, Delete asks). The views keep these only for
+// the links in sight and bind one to another link as the user scrolls.
+class LinkItem : public QWidget {
+    Q_OBJECT
+public:
+    int index() const { return _index; }
+    qint64 link_id() const { return _id; }
+    QString title() const { return _title; }
+
+signals:
+    void focused(int index);
+
+protected:
+    LinkItem(QWidget* parent, std::shared_ptr<const LinkViewStyle> style);
+
+    void _bind_link(int index, const LinkRow& row, const QString& description);
+    void _unbind_link();
+    // Opens the bound link the way this view does.
+    virtual void _open() = 0;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+    std::shared_ptr<const LinkViewStyle> _style;
+    int _index = -1;
+    qint64 _id = 0;
+    QString _title;
+};
+
 // A Desktop cell: the 56-pixel thumbnail or the placeholder tile, and the caption below it. All
 // painted by one widget; the "🔗" symbol of the tile takes no click. The view keeps cells only for
 // the links in sight and binds a cell to another link as the user scrolls.
-class LinkCell : public QWidget {
+class LinkCell : public LinkItem {
     Q_OBJECT
 public:
     static constexpr int ICON = 56;
@@ -73,10 +104,7 @@ public:
               std::optional<QPixmap> thumbnail);
     void unbind();
 
-    int index() const { return _index; }
-    qint64 link_id() const { return _id; }
     QString url() const { return _url; }
-    QString title() const { return _title; }
     QStringList caption_lines() const { return _lines; }
     bool has_thumbnail() const { return _thumb.has_value(); }
     QRect icon_rect() const;
@@ -84,21 +112,14 @@ public:
     QRect symbol_rect() const;
     QRect caption_rect() const;
 
-signals:
-    void focused(int index);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void _open() override;
 
 private:
-    std::shared_ptr<const LinkViewStyle> _style;
-    int _index = -1;
-    qint64 _id = 0;
-    QString _title;
     QString _url;
     QStringList _lines;
     std::optional<QPixmap> _thumb;
@@ -106,7 +127,7 @@ private:
 
 // A List row: a rounded card with the title, the meta line and three action buttons. Enter opens
 // the link, F2 edits it and Delete asks to delete it.
-class LinkListRow : public QWidget {
+class LinkListRow : public LinkItem {
     Q_OBJECT
 public:
     static constexpr QStringView SEPARATOR = u"  \u2022  ";
@@ -116,32 +137,20 @@ public:
     void bind(int index, std::shared_ptr<const LinkViewStyle> style, const LinkRow& row);
     void unbind();
 
-    int index() const { return _index; }
-    qint64 link_id() const { return _id; }
-    QString title() const { return _title; }
     QString meta() const { return _meta; }
 
     StyledButton* btn_open() const { return _btn_open; }
     StyledButton* btn_edit() const { return _btn_edit; }
     StyledButton* btn_delete() const { return _btn_delete; }
 
-signals:
-    void focused(int index);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void _open() override;
 
 private:
     void _restyle();
 
-    std::shared_ptr<const LinkViewStyle> _style;
-    int _index = -1;
-    qint64 _id = 0;
-    QString _title;
     QString _meta;
     StyledButton* _btn_open;
     StyledButton* _btn_edit;

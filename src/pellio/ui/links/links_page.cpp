@@ -57,20 +57,12 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
     : QFrame(parent), db(db), assets(assets)
 {
     setObjectName(QStringLiteral("links_page"));
-    setFrameShape(QFrame::NoFrame);
     setAcceptDrops(true);
 
-    auto* page_layout = new QVBoxLayout(this);
-    page_layout->setContentsMargins(18, 18, 18, 18);
-    page_layout->setSpacing(0);
+    QVBoxLayout* page_layout = new_page_layout(this);
     _build_header(page_layout);
-
-    container =
-        new RoundedFrame(this, THEME.color(ColorRole::panel), 18, THEME.color(ColorRole::card_border), 1);
-    container->setObjectName(QStringLiteral("container"));
-    page_layout->addWidget(container, 1);
-    auto* inner = new QVBoxLayout(container);
-    inner->setContentsMargins(10, 10, 10, 10);
+    container = add_page_container(this, page_layout);
+    auto* inner = static_cast<QVBoxLayout*>(container->layout());
 
     scroll = new QScrollArea(container);
     scroll->setObjectName(QStringLiteral("scroll"));

@@ -2,11 +2,14 @@
 
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/text_style.h"
 #include "pellio/ui/style/theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace pellio {
 
@@ -33,6 +36,26 @@ PageTitle build_page_title(QWidget* parent, const QString& text)
     set_text_color(title.label, THEME.color(ColorRole::text));
     layout->addWidget(title.label);
     return title;
+}
+
+QVBoxLayout* new_page_layout(QFrame* page)
+{
+    page->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(0);
+    return layout;
+}
+
+RoundedFrame* add_page_container(QWidget* page, QVBoxLayout* page_layout)
+{
+    auto* container =
+        new RoundedFrame(page, THEME.color(ColorRole::panel), 18, THEME.color(ColorRole::card_border), 1);
+    container->setObjectName(QStringLiteral("container"));
+    page_layout->addWidget(container, 1);
+    auto* inner = new QVBoxLayout(container);
+    inner->setContentsMargins(10, 10, 10, 10);
+    return container;
 }
 
 }  // namespace pellio
