@@ -101,8 +101,8 @@ void write_bookmark_file(const QString& path)
                 default:
                     url = "https://site" + std::to_string(i) + ".example.org/article?id=" + std::to_string(i);
             }
-            text += "        <DT><A HREF=\"" + url + "\" ADD_DATE=\"" + std::to_string(1500000000 + i) +
-                    "\" LAST_MODIFIED=\"1600000000\">Bookmark " + std::to_string(i) + " &amp; friends</A>\n";
+            text += R"(        <DT><A HREF=")" + url + R"(" ADD_DATE=")" + std::to_string(1500000000 + i) +
+                    R"(" LAST_MODIFIED="1600000000">Bookmark )" + std::to_string(i) + " &amp; friends</A>\n";
         }
         text += "    </DL><p>\n";
     }

@@ -176,7 +176,8 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
 {
     TestServer server;
     const QByteArray icon = png_bytes(32, 32);
-    server.serve("/", 200, "text/html", std::string("<html><head><link rel=\"icon\" href=\"/i.png\"></head></html>"));
+    server.serve("/", 200, "text/html",
+                 std::string("<html><head><link rel=\"icon\" href=\"/i.png\"></head></html>"));
     server.server().Get("/i.png", [&](const httplib::Request&, httplib::Response& res) {
         server.hold(std::chrono::milliseconds(150));
         res.set_content(icon.toStdString(), "image/png");
@@ -367,15 +368,15 @@ TEST_F(LinkDialogTest, ReturnSavesWhileEscapeCancelAndCloseDoNot)
         type(e_title(dialog), "Kept out");
         type(e_url(dialog), "https://example.org");
         switch (way) {
-        case Way::Escape:
-            QTest::keyClick(e_title(dialog), Qt::Key_Escape);
-            break;
-        case Way::Cancel:
-            dialog->findChild<DangerButton*>("btn_cancel")->click();
-            break;
-        case Way::CloseButton:
-            dialog->close();
-            break;
+            case Way::Escape:
+                QTest::keyClick(e_title(dialog), Qt::Key_Escape);
+                break;
+            case Way::Cancel:
+                dialog->findChild<DangerButton*>("btn_cancel")->click();
+                break;
+            case Way::CloseButton:
+                dialog->close();
+                break;
         }
         EXPECT_TRUE(gone(dialog));
     }
@@ -422,7 +423,7 @@ TEST_F(LinkDialogTest, EditDialogStartsFromTheStoredLink)
     EXPECT_GE(dialog->height(), 460);
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     // The whole preview fits inside the form.
-    QWidget* form = dialog->findChild<QWidget*>("form");
+    auto* form = dialog->findChild<QWidget*>("form");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(preview(dialog)->height(), 128);
     EXPECT_LE(preview(dialog)->mapTo(form, QPoint(0, 128)).y(), form->height());
@@ -528,7 +529,8 @@ TEST_F(LinkDialogTest, TheListRowEditButtonOpensTheDialogOrReportsALinkDeletedMe
     AppTestAccess::links_page(app)->toggle->set_value("List");
     AppTestAccess::links_page(app)->render();
     LinkListRow* row = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (row = AppTestAccess::links_page(app)->findChild<LinkListRow*>()) != nullptr; }));
+    ASSERT_TRUE(wait_until(
+        [&] { return (row = AppTestAccess::links_page(app)->findChild<LinkListRow*>()) != nullptr; }));
     auto* btn_edit = row->findChild<QAbstractButton*>("btn_edit");
     ASSERT_NE(btn_edit, nullptr);
 

@@ -81,7 +81,7 @@ AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets
 
 void AddLinkDialog::choose_image()
 {
-    if (!_ask_for_image()) {
+    if (!_ask_for_image() || !selected_image_src) {
         return;
     }
     if (!_preview_file(*selected_image_src)) {
