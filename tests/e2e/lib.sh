@@ -26,7 +26,8 @@ e2e_start_x() {
   xdpyinfo >/dev/null 2>&1 || { e2e_log "Xvfb did not start"; return 1; }
   openbox >/dev/null 2>&1 &
   E2E_PIDS+=($!)
-  for i in $(seq 1 100); do
+  # A loaded machine can take a while to start the window manager.
+  for i in $(seq 1 300); do
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.1
   done

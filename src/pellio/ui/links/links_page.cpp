@@ -423,10 +423,10 @@ std::shared_ptr<const LinkViewStyle> LinksPage::_style_for(const QString& token)
     if (!_view_style || _view_style_token != token) {
         _ensure_action_icons(18);
         _view_style = LinkViewStyle::from_theme(this, devicePixelRatioF());
-        // Made just above; value() says so to the reader too.
-        _view_style->icon_open = _icon_open.value();
-        _view_style->icon_edit = _icon_edit.value();
-        _view_style->icon_delete = _icon_delete.value();
+        // Made just above, so never the empty fallback.
+        _view_style->icon_open = _icon_open.value_or(QPixmap());
+        _view_style->icon_edit = _icon_edit.value_or(QPixmap());
+        _view_style->icon_delete = _icon_delete.value_or(QPixmap());
         _view_style_token = token;
     }
     return _view_style;
