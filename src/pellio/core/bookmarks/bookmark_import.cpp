@@ -5,10 +5,6 @@
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/storage/db.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-#include <sqlite3.h>
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -19,9 +15,6 @@
 namespace pellio {
 
 namespace {
-
-// How many links are stored between two progress reports.
-constexpr qint64 PROGRESS_STEP = 250;
 
 struct Planned {
     const Bookmark* bookmark;
@@ -64,28 +57,20 @@ std::optional<QByteArray> decode_icon_data_uri(const QString& uri)
     return bytes;
 }
 
-ImportSummary import_bookmarks(Database& db, const std::vector<Bookmark>& bookmarks,
-                               const ImportOptions& options)
-{
-    SQLite::Database& conn = db.connection();
-    ImportSummary summary;
+namespace {
 
+// The links to add, oldest first, with duplicates and non-web addresses counted and left out.
+std::vector<NewLink> plan_import(Database& db, const std::vector<Bookmark>& bookmarks, const ImportOptions& options,
+                                 ImportSummary& summary)
+{
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString now_text = format_iso(now);
     const qint64 now_secs = now.toSecsSinceEpoch();
-
-    // The writer's lock from the start: what is read here stays true until the commit.
-    SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
 
     QSet<QString> known;
     for (const LinkRow& row : db.list_links()) {
         known.insert(canonical_url_key(row.url));
     }
-    QHash<QString, qint64> categories;
-    for (const CategoryRow& row : db.list_categories()) {
-        categories.insert(row.name, row.id);
-    }
-
     std::vector<Planned> planned;
     planned.reserve(bookmarks.size());
     for (const Bookmark& b : bookmarks) {
@@ -114,66 +99,46 @@ ImportSummary import_bookmarks(Database& db, const std::vector<Bookmark>& bookma
     std::stable_sort(planned.begin(), planned.end(),
                      [](const Planned& a, const Planned& b) { return a.sort_secs < b.sort_secs; });
 
-    const auto total = static_cast<qint64>(planned.size());
-    if (options.progress && !options.progress(0, total)) {
-        throw ImportCancelled();
-    }
-    try {
-        SQLite::Statement add_category(conn, "INSERT INTO categories(name, created_at) VALUES (?, ?);");
-        SQLite::Statement add_link(
-            conn,
-            "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
-        qint64 done = 0;
-        for (const Planned& p : planned) {
-            std::optional<qint64> category_id;
-            const QString folder = p.bookmark->folder.value_or(QString()).trimmed();
-            if (!folder.isEmpty()) {
-                auto it = categories.constFind(folder);
-                if (it == categories.constEnd()) {
-                    add_category.bind(1, folder.toStdString());
-                    add_category.bind(2, now_text.toStdString());
-                    add_category.exec();
-                    add_category.reset();
-                    it = categories.insert(folder, conn.getLastInsertRowid());
-                    ++summary.new_categories;
-                }
-                category_id = *it;
-            }
-            std::optional<QString> image;
-            if (options.store_icon && !p.bookmark->icon.isEmpty()) {
-                if (const auto bytes = decode_icon_data_uri(p.bookmark->icon)) {
-                    image = options.store_icon(*bytes);
-                }
-            }
-            add_link.bind(1, p.title.toStdString());
-            add_link.bind(2, p.bookmark->url.toStdString());
-            if (category_id) {
-                add_link.bind(3, static_cast<int64_t>(*category_id));
-            } else {
-                add_link.bind(3);
-            }
-            if (image) {
-                add_link.bind(4, image->toStdString());
-            } else {
-                add_link.bind(4);
-            }
-            add_link.bind(5, p.created_at.toStdString());
-            add_link.exec();
-            add_link.reset();
-            ++summary.imported;
-            ++done;
-            if (options.progress && (done % PROGRESS_STEP == 0 || done == total) &&
-                !options.progress(done, total)) {
-                throw ImportCancelled();
+    std::vector<NewLink> links;
+    links.reserve(planned.size());
+    for (const Planned& p : planned) {
+        NewLink& link = links.emplace_back();
+        link.title = p.title;
+        link.url = p.bookmark->url;
+        const QString folder = p.bookmark->folder.value_or(QString()).trimmed();
+        if (!folder.isEmpty()) {
+            link.category = folder;
+        }
+        if (options.store_icon && !p.bookmark->icon.isEmpty()) {
+            if (const auto bytes = decode_icon_data_uri(p.bookmark->icon)) {
+                link.image_path = options.store_icon(*bytes);
             }
         }
-        tx.commit();
-    } catch (const SQLite::Exception& e) {
-        if ((e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT) {
-            throw IntegrityError(e.what());
-        }
-        throw;
+        link.created_at = p.created_at;
     }
+    return links;
+}
+
+}  // namespace
+
+ImportSummary import_bookmarks(Database& db, const std::vector<Bookmark>& bookmarks,
+                               const ImportOptions& options)
+{
+    ImportSummary summary;
+    const auto progress = [&options](qint64 done, qint64 total) {
+        if (options.progress && !options.progress(done, total)) {
+            throw ImportCancelled();
+        }
+    };
+    summary.added = db.add_links_batch(
+        [&] {
+            // Planned inside the writer's transaction: no other writer can add an address meanwhile.
+            summary = ImportSummary{};
+            return plan_import(db, bookmarks, options, summary);
+        },
+        progress);
+    summary.imported = static_cast<int>(summary.added.link_ids.size());
+    summary.new_categories = static_cast<int>(summary.added.category_ids.size());
     return summary;
 }
 

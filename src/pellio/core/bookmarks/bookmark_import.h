@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pellio/core/bookmarks/bookmark_file.h"
+#include "pellio/core/storage/rows.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,7 @@ struct ImportSummary {
     int new_categories = 0;  // categories created for them
     int duplicates = 0;      // already in the library, or earlier in the same file
     int non_web = 0;         // not http or https addresses
+    AddedRows added;         // the rows made, to take the import back
 };
 
 struct ImportOptions {

@@ -5,6 +5,7 @@
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/core/storage/link_reader.h"
+#include "pellio/core/storage/sql_support.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace pellio {
+
+using namespace sql;
 
 namespace {
 
@@ -53,107 +56,6 @@ const char* const POSITION_DDL = "INTEGER NOT NULL DEFAULT 40";
 const char* const LINK_GET =
     "SELECT l.id, l.title, l.url, l.category_id, l.image_path, l.created_at, c.name AS category_name "
     "FROM links l LEFT JOIN categories c ON c.id = l.category_id WHERE l.id=?;";
-
-bool is_constraint(const SQLite::Exception& e)
-{
-    return (e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT ||
-           (e.getExtendedErrorCode() & 0xff) == SQLITE_CONSTRAINT;
-}
-
-// Runs a write as one transaction: on any failure the transaction rolls back, so the data stays as it
-// was and the connection stays usable. Constraint violations become IntegrityError.
-template <typename F>
-void write_tx(SQLite::Database& conn, F&& body,
-              SQLite::TransactionBehavior behavior = SQLite::TransactionBehavior::DEFERRED)
-{
-    try {
-        SQLite::Transaction tx(conn, behavior);
-        body();
-        tx.commit();
-    } catch (const SQLite::Exception& e) {
-        if (is_constraint(e)) {
-            throw IntegrityError(e.what());
-        }
-        throw;
-    }
-}
-
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
-
-void bind_text(SQLite::Statement& st, int index, const QString& value)
-{
-    st.bind(index, utf8(value));
-}
-
-void bind_opt_text(SQLite::Statement& st, int index, const std::optional<QString>& value)
-{
-    if (value) {
-        st.bind(index, utf8(*value));
-    } else {
-        st.bind(index);
-    }
-}
-
-void bind_opt_id(SQLite::Statement& st, int index, std::optional<qint64> value)
-{
-    if (value) {
-        st.bind(index, static_cast<int64_t>(*value));
-    } else {
-        st.bind(index);
-    }
-}
-
-// A read-only query on the connection's own handle. The lists read tens of thousands of values, and
-// SQLiteCpp hands each one out through a Column object that costs more than the reading itself.
-class Query {
-public:
-    Query(SQLite::Database& db, const char* sql) : _db(db.getHandle())
-    {
-        const int rc = sqlite3_prepare_v2(_db, sql, -1, &_st, nullptr);
-        if (rc != SQLITE_OK) {
-            throw SQLite::Exception(_db, rc);
-        }
-    }
-    ~Query() { sqlite3_finalize(_st); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    sqlite3_stmt* handle() const { return _st; }
-
-    // True while there is a row; SQLite's error otherwise.
-    bool step()
-    {
-        const int rc = sqlite3_step(_st);
-        if (rc == SQLITE_ROW) {
-            return true;
-        }
-        if (rc == SQLITE_DONE) {
-            return false;
-        }
-        throw SQLite::Exception(_db, rc);
-    }
-
-private:
-    sqlite3* _db;
-    sqlite3_stmt* _st = nullptr;
-};
-
-QString text_of(sqlite3_stmt* st, int col)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    return QString::fromUtf8(text, sqlite3_column_bytes(st, col));
-}
-
-std::optional<QString> opt_text_of(sqlite3_stmt* st, int col)
-{
-    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return text_of(st, col);
-}
 
 QString normalized_color(const std::optional<QString>& color)
 {
@@ -272,7 +174,7 @@ void check_existing_layout(SQLite::Database& db)
 
 Database::Database(QString path) : db_path(std::move(path))
 {
-    conn = std::make_unique<SQLite::Database>(utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    conn = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                               BUSY_TIMEOUT_MS);
     sqlite3_extended_result_codes(conn->getHandle(), 1);
 
@@ -361,19 +263,22 @@ std::vector<CategoryRow> Database::list_categories()
     return rows;
 }
 
-void Database::add_category(const std::optional<QString>& name)
+qint64 Database::add_category(const std::optional<QString>& name)
 {
     const QString clean = name.value_or(QString()).trimmed();
     if (clean.isEmpty()) {
         throw InvalidValueError("Category name cannot be empty.");
     }
     SQLite::Database& db = _conn();
+    qint64 new_id = 0;
     write_tx(db, [&] {
         SQLite::Statement st(db, "INSERT INTO categories(name, created_at) VALUES (?, ?);");
         bind_text(st, 1, clean);
         bind_text(st, 2, now_iso());
         st.exec();
+        new_id = db.getLastInsertRowid();
     });
+    return new_id;
 }
 
 void Database::delete_category(qint64 category_id)
@@ -386,11 +291,12 @@ void Database::delete_category(qint64 category_id)
     });
 }
 
-void Database::add_link(const std::optional<QString>& title, const std::optional<QString>& url,
-                        std::optional<qint64> category_id, const std::optional<QString>& image_path)
+qint64 Database::add_link(const std::optional<QString>& title, const std::optional<QString>& url,
+                          std::optional<qint64> category_id, const std::optional<QString>& image_path)
 {
     const auto [clean_title, clean_url] = validated_link(title, url);
     SQLite::Database& db = _conn();
+    qint64 new_id = 0;
     write_tx(db, [&] {
         SQLite::Statement st(
             db, "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
@@ -400,7 +306,9 @@ void Database::add_link(const std::optional<QString>& title, const std::optional
         bind_opt_text(st, 4, image_path);
         bind_text(st, 5, now_iso());
         st.exec();
+        new_id = db.getLastInsertRowid();
     });
+    return new_id;
 }
 
 std::vector<LinkRow> Database::list_links()

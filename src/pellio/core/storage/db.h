@@ -3,6 +3,7 @@
 #include "pellio/core/storage/rows.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,16 +39,17 @@ public:
     // with "The database connection is closed." Closing twice does nothing.
     void close();
 
-    // The open connection, for a core unit that must run many statements in one transaction of
-    // its own (the bookmark import); fails once closed.
+    // The open connection, for the storage unit's own sources and for tests; fails once closed.
     SQLite::Database& connection();
 
     std::vector<CategoryRow> list_categories();
-    void add_category(const std::optional<QString>& name);
+    // The new category's id.
+    qint64 add_category(const std::optional<QString>& name);
     void delete_category(qint64 category_id);
 
-    void add_link(const std::optional<QString>& title, const std::optional<QString>& url,
-                  std::optional<qint64> category_id, const std::optional<QString>& image_path);
+    // The new link's id.
+    qint64 add_link(const std::optional<QString>& title, const std::optional<QString>& url,
+                    std::optional<qint64> category_id, const std::optional<QString>& image_path);
     std::vector<LinkRow> list_links();
     void delete_link(qint64 link_id);
     std::optional<LinkRowWithCategoryId> get_link(qint64 link_id);
@@ -60,6 +62,30 @@ public:
     void delete_note(qint64 note_id);
     std::vector<NoteRow> list_notes();
     void update_note_position(qint64 note_id, int pos_x, int pos_y);
+
+    // ---- Many rows in one transaction (the bookmark import) ----
+
+    // Runs `plan` and adds the links it returns, in its order, creating the categories they name
+    // that do not exist yet; all inside one immediate transaction, so what `plan` reads stays true
+    // until the commit, and a failure or a cancel (an exception from `plan` or `progress`) stores
+    // nothing. `progress` is told (done, total) every PROGRESS_STEP links.
+    AddedRows add_links_batch(const std::function<std::vector<NewLink>()>& plan,
+                              const std::function<void(qint64 done, qint64 total)>& progress = {});
+
+    // ---- Exact rows, to take a change back and to make it again ----
+
+    std::optional<LinkRecord> link_record(qint64 link_id);
+    std::vector<LinkRecord> link_records_in_category(qint64 category_id);
+    std::optional<NoteRow> get_note(qint64 note_id);
+    // The rows of these ids that exist, in the order of the ids.
+    RowSet read_rows(const RowIds& ids);
+    // In one transaction: deletes the rows of `remove` (ids that are gone are skipped), then writes
+    // the rows of `put` as given, ids and times included (a row with the same id is overwritten).
+    void write_rows(const RowIds& remove, const RowSet& put);
+
+    // SQLite's count of commits made by other connections to the file (another window, the
+    // command line, a restore): it changes when the file changed under this connection.
+    qint64 data_version();
 
 private:
     SQLite::Database& _conn() { return connection(); }

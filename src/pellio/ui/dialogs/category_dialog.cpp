@@ -1,10 +1,12 @@
 #include "pellio/ui/dialogs/category_dialog.h"
 
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/storage/db.h"
+#include "pellio/core/library/library.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
@@ -33,7 +35,7 @@ QBoxLayout* padded(QBoxLayout* parent, int left, int top, int right, int bottom,
 
 }  // namespace
 
-bool add_category_reporting(QWidget* parent, Database& db, const QString& name)
+bool add_category_reporting(QWidget* parent, Library& db, const QString& name)
 {
     try {
         db.add_category(name);
@@ -46,7 +48,8 @@ bool add_category_reporting(QWidget* parent, Database& db, const QString& name)
     return false;
 }
 
-CategoryDialog::CategoryDialog(QWidget* parent, Database* db) : QDialog(parent), db(db)
+CategoryDialog::CategoryDialog(QWidget* parent, Session* session)
+    : QDialog(parent), db(&session->library())
 {
     setObjectName(QStringLiteral("category_dialog"));
     prepare_dialog(this, t(QStringLiteral("manage_categories")), 520, 380);
@@ -113,7 +116,7 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database* db) : QDialog(parent),
 void CategoryDialog::refresh()
 {
     listbox->clear();
-    rows = db->list_categories();
+    rows = db->db().list_categories();
     for (const CategoryRow& row : rows) {
         listbox->addItem(row.name);
     }

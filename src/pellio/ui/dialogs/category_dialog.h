@@ -10,17 +10,18 @@ class QListWidget;
 
 namespace pellio {
 
-class Database;
+class Library;
+class Session;
 
 // Stores a new category, showing a failure in "Error" over `parent` (a taken name in words of its
 // own); true when it was stored. The one way both the manager and the add-link dialog add one.
-bool add_category_reporting(QWidget* parent, Database& db, const QString& name);
+bool add_category_reporting(QWidget* parent, Library& db, const QString& name);
 
 // Lists, adds and deletes categories; shows itself window-modal over `parent` and returns at once.
 class CategoryDialog : public QDialog {
     Q_OBJECT
 public:
-    CategoryDialog(QWidget* parent, Database* db);
+    CategoryDialog(QWidget* parent, Session* session);
 
     // Tells the page about the change, then ends the dialog (Escape and the close button too).
     void close();
@@ -38,7 +39,7 @@ private:
     void add_cat();
     void delete_selected();
 
-    Database* db;
+    Library* db;
     // The categories as last read; entry i is line i of the list.
     std::vector<CategoryRow> rows;
     QListWidget* listbox = nullptr;

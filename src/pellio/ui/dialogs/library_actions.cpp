@@ -1,10 +1,8 @@
 #include "pellio/ui/dialogs/library_actions.h"
 
 #include "pellio/core/foundation/i18n.h"
-#include "pellio/core/storage/db.h"
-#include "pellio/ui/images/assets.h"
-#include "pellio/ui/links/bookmark_transfer.h"
-#include "pellio/ui/shell/app.h"
+#include "pellio/ui/dialogs/bookmark_transfer.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/styled_button.h"
 
@@ -13,7 +11,7 @@
 
 namespace pellio {
 
-QWidget* build_library_actions(QWidget* parent, App* app, int width)
+QWidget* build_library_actions(QWidget* parent, Session* session, int width)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("library_row"));
@@ -34,19 +32,15 @@ QWidget* build_library_actions(QWidget* parent, App* app, int width)
         layout->setDirection(QBoxLayout::TopToBottom);
     }
 
-    const QPointer<App> owner(app);
+    const QPointer<Session> owner(session);
     QObject::connect(import_button, &QAbstractButton::clicked, row, [row, owner] {
-        if (owner && owner->database() != nullptr && owner->asset_manager() != nullptr) {
-            choose_and_import_bookmarks(row->window(), *owner->database(), *owner->asset_manager(), [owner] {
-                if (owner) {
-                    owner->render_links();
-                }
-            });
+        if (owner) {
+            choose_and_import_bookmarks(row->window(), *owner);
         }
     });
     QObject::connect(export_button, &QAbstractButton::clicked, row, [row, owner] {
-        if (owner && owner->database() != nullptr && owner->asset_manager() != nullptr) {
-            choose_and_export_bookmarks(row->window(), *owner->database(), *owner->asset_manager());
+        if (owner) {
+            choose_and_export_bookmarks(row->window(), *owner);
         }
     });
     return row;

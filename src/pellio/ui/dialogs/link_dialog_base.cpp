@@ -1,12 +1,14 @@
 #include "pellio/ui/dialogs/link_dialogs.h"
 
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/storage/db.h"
+#include "pellio/core/library/library.h"
 #include "pellio/ui/dialogs/address_check.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
@@ -44,8 +46,8 @@ void add_padded(QBoxLayout* layout, QWidget* item, int left, int top, int right,
 
 const QString LinkDialogBase::IMAGE_FILTER = QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.ico)");
 
-LinkDialogBase::LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets)
-    : QDialog(parent), db(db), assets(assets)
+LinkDialogBase::LinkDialogBase(QWidget* parent, Session* session)
+    : QDialog(parent), db(&session->library()), assets(&session->assets())
 {
 }
 
@@ -58,7 +60,7 @@ QStringList LinkDialogBase::_load_category_choices()
 {
     QStringList names;
     cat_map.clear();
-    for (const CategoryRow& row : db->list_categories()) {
+    for (const CategoryRow& row : db->db().list_categories()) {
         names << row.name;
         cat_map.insert(row.name, row.id);
     }
@@ -225,7 +227,7 @@ void LinkDialogBase::_save_link(
         return;
     }
     // No keeps the dialog open with everything as typed.
-    if (!confirm_address_is_new(this, *db, e_title->text(), e_url->text(), own_id)) {
+    if (!confirm_address_is_new(this, db->db(), e_title->text(), e_url->text(), own_id)) {
         return;
     }
     const bool stored = _run_save(

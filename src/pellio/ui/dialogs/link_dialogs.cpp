@@ -1,11 +1,12 @@
 #include "pellio/ui/dialogs/link_dialogs.h"
 
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/foundation/url_text.h"
-#include "pellio/core/storage/db.h"
+#include "pellio/core/library/library.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
@@ -42,8 +43,7 @@ QString file_name_of(const QString& path)
 
 // ---- AddLinkDialog ----
 
-AddLinkDialog::AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets)
-    : LinkDialogBase(parent, db, assets)
+AddLinkDialog::AddLinkDialog(QWidget* parent, Session* session) : LinkDialogBase(parent, session)
 {
     setObjectName(QStringLiteral("add_link_dialog"));
     prepare_dialog(this, t(QStringLiteral("add_link_title")), 540, 420);
@@ -134,10 +134,10 @@ void AddLinkDialog::save()
 
 // ---- EditLinkDialog ----
 
-EditLinkDialog::EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id)
-    : LinkDialogBase(parent, db, assets), link_id(link_id)
+EditLinkDialog::EditLinkDialog(QWidget* parent, Session* session, qint64 link_id)
+    : LinkDialogBase(parent, session), link_id(link_id)
 {
-    const auto link = db->get_link(link_id);
+    const auto link = db->db().get_link(link_id);
     if (!link) {
         throw InvalidValueError("Link not found");
     }

@@ -18,7 +18,8 @@ class QVBoxLayout;
 
 namespace pellio {
 
-class Database;
+class Library;
+class Session;
 class AssetManager;
 class RoundedFrame;
 
@@ -45,9 +46,9 @@ signals:
 protected:
     friend struct LinkDialogTestAccess;
 
-    LinkDialogBase(QWidget* parent, Database* db, AssetManager* assets);
+    LinkDialogBase(QWidget* parent, Session* session);
 
-    Database* db;
+    Library* db;
     AssetManager* assets;
 
     std::optional<QString> selected_image_src;
@@ -126,7 +127,7 @@ protected:
 class AddLinkDialog : public LinkDialogBase {
     Q_OBJECT
 public:
-    AddLinkDialog(QWidget* parent, Database* db, AssetManager* assets);
+    AddLinkDialog(QWidget* parent, Session* session);
 
     void choose_image() override;
     void add_category_inline();
@@ -137,7 +138,7 @@ public:
 class EditLinkDialog : public LinkDialogBase {
     Q_OBJECT
 public:
-    EditLinkDialog(QWidget* parent, Database* db, AssetManager* assets, qint64 link_id);
+    EditLinkDialog(QWidget* parent, Session* session, qint64 link_id);
 
     void choose_image() override;
     void clear_image();

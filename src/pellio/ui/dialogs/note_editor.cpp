@@ -1,9 +1,12 @@
 #include "pellio/ui/dialogs/note_editor.h"
 
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/library/library.h"
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/emoji_pixmap.h"
 #include "pellio/ui/style/metrics.h"
@@ -65,8 +68,8 @@ private:
 
 }  // namespace
 
-NoteEditor::NoteEditor(QWidget* master, Database* db, const NoteRow& note_row)
-    : QDialog(master), db(db), note_id(note_row.id)
+NoteEditor::NoteEditor(QWidget* master, Session* session, const NoteRow& note_row)
+    : QDialog(master), db(&session->library()), note_id(note_row.id)
 {
     setObjectName(QStringLiteral("note_editor"));
     try {

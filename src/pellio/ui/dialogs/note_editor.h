@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellio/core/storage/db.h"
+#include "pellio/core/storage/rows.h"
 
 #include <QDialog>
 
@@ -10,6 +10,8 @@ class QPlainTextEdit;
 
 namespace pellio {
 
+class Library;
+class Session;
 class StyledButton;
 
 // The maximised window in which one sticky note is read and changed. It reads the note once, at
@@ -18,7 +20,7 @@ class NoteEditor : public QDialog {
     Q_OBJECT
 public:
     // Builds the window over `master` and shows it, maximised and modal.
-    NoteEditor(QWidget* master, Database* db, const NoteRow& note_row);
+    NoteEditor(QWidget* master, Session* session, const NoteRow& note_row);
 
     // Stores the text exactly as typed, the colour and the pinned flag, then announces saved().
     // A failure is shown in "Error"; the window stays open either way.
@@ -38,7 +40,7 @@ private:
 
     QWidget* _build_header(const NoteRow& note_row);
 
-    Database* db;
+    Library* db;
     qint64 note_id;
     QPlainTextEdit* text = nullptr;
     QComboBox* color_opt = nullptr;

@@ -6,7 +6,7 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/library_actions.h"
 #include "pellio/ui/dialogs/update_flow.h"
-#include "pellio/ui/shell/app.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
@@ -34,7 +34,7 @@ const QString ARABIC = QString::fromUtf8("العربية");
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, App* app) : QDialog(parent), _app(app)
+SettingsDialog::SettingsDialog(QWidget* parent, Session* app) : QDialog(parent), _app(app)
 {
     setObjectName(QStringLiteral("settings_dialog"));
     prepare_dialog(this, t(QStringLiteral("settings")), DIALOG_WIDTH, DIALOG_MIN_HEIGHT);
@@ -179,7 +179,7 @@ void SettingsDialog::_check_updates()
 {
     _set_update_button_state(false, t(QStringLiteral("checking_updates")));
     try {
-        UpdateFlow::instance().start_check(this, _app);
+        UpdateFlow::instance().start_check(this, _app, parentWidget());
     } catch (const std::exception& e) {
         seam().show_error(this, t(QStringLiteral("updates")), QString::fromUtf8(e.what()));
         _set_update_button_state(true, t(QStringLiteral("check_updates")));
@@ -208,7 +208,7 @@ void SettingsDialog::_on_theme_changed(const QString& name)
     releaseKeyboard();
     close();
     // The switch rebuilds the main window; it runs once this dialog is out of the way.
-    if (QPointer<App> app = _app) {
+    if (QPointer<Session> app = _app) {
         QTimer::singleShot(1, app, [app, key] {
             if (app) {
                 app->set_theme(key);

@@ -12,18 +12,19 @@ class QVBoxLayout;
 
 namespace pellio {
 
-class App;
+class Session;
 class NeonButton;
 class RoundedFrame;
 struct UpdateInfo;
 
-// Language, theme and updates. Every choice takes effect and is stored through the main window the
+// Language, theme and updates. Every choice takes effect and is stored through the session the
 // moment it is made; "Save" only closes. Window-modal over `parent`; the constructor returns at
 // once with the dialog shown.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    SettingsDialog(QWidget* parent, App* app);
+    // `app` is the session the window works on: language and theme changes go through it.
+    SettingsDialog(QWidget* parent, Session* app);
 
     // Enables or disables the update button and, when given, sets its text.
     void _set_update_button_state(bool enabled, const std::optional<QString>& text = std::nullopt);
@@ -42,7 +43,7 @@ private:
     QWidget* _build_update_row();
     void _fit_height();
 
-    QPointer<App> _app;
+    QPointer<Session> _app;
     RoundedFrame* _card = nullptr;
     QVBoxLayout* _card_layout = nullptr;
     QComboBox* lang_opt = nullptr;

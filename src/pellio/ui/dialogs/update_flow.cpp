@@ -5,7 +5,7 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/net/http.h"
 #include "pellio/ui/dialogs/settings_dialog.h"
-#include "pellio/ui/shell/app.h"
+#include "pellio/ui/session/session.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -29,7 +29,7 @@ QWidget* UpdateFlow::Target::box_parent() const
     if (dialog) {
         return dialog;
     }
-    return app.data();
+    return window.data();
 }
 
 UpdateFlow& UpdateFlow::instance()
@@ -119,9 +119,9 @@ void UpdateFlow::_restore_button(const Target& target)
     }
 }
 
-void UpdateFlow::start_check(SettingsDialog* dialog, App* app)
+void UpdateFlow::start_check(SettingsDialog* dialog, Session* app, QWidget* window)
 {
-    const Target target{dialog, app};
+    const Target target{dialog, app, window};
     const QString url = _check_url;
     const UpdateLimits limits = _limits;
     _spawn(
@@ -222,7 +222,7 @@ void UpdateFlow::_on_download_done(const Target& target, const Outcome& outcome)
         target.dialog->close();
     }
     // The installer replaces the program's files, so the program goes.
-    if (QPointer<App> app = target.app) {
+    if (QPointer<Session> app = target.app) {
         QTimer::singleShot(50, app, [app] {
             if (app) {
                 app->on_close();

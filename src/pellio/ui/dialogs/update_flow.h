@@ -16,7 +16,7 @@ class QWidget;
 
 namespace pellio {
 
-class App;
+class Session;
 class SettingsDialog;
 
 // The update check and the installer download. Both run on worker threads that call only the
@@ -35,8 +35,9 @@ public:
     static UpdateFlow& instance();
 
     // Starts a check for `dialog`, whose button already shows "Checking...". Outcome boxes go
-    // over the dialog while it is open, else over `app`, which closes after a hand-over.
-    void start_check(SettingsDialog* dialog, App* app);
+    // over the dialog while it is open, else over `window`; after a hand-over `app` (the session)
+    // asks the window to close.
+    void start_check(SettingsDialog* dialog, Session* app, QWidget* window);
 
     // Stops every transfer and waits for the workers; nothing starts afterwards.
     void shutdown();
@@ -47,7 +48,8 @@ private:
     // Who an outcome is for. Either may be gone by the time it arrives.
     struct Target {
         QPointer<SettingsDialog> dialog;
-        QPointer<App> app;
+        QPointer<Session> app;
+        QPointer<QWidget> window;
         QWidget* box_parent() const;
     };
     // What a worker hands back: a failure's text, or its results.

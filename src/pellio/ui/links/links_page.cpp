@@ -3,13 +3,13 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/links/link_filter.h"
-#include "pellio/core/storage/link_reader.h"
+#include "pellio/core/foundation/error_report.h"
+#include "pellio/ui/dialogs/bookmark_transfer.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "pellio/ui/images/assets.h"
-#include "pellio/ui/links/bookmark_transfer.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/links/header_layout.h"
 #include "pellio/ui/style/app_icons.h"
 #include "pellio/ui/style/metrics.h"
@@ -53,8 +53,8 @@ QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& 
 
 }  // namespace
 
-LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
-    : QFrame(parent), db(db), assets(assets)
+LinksPage::LinksPage(QWidget* parent, Session* session)
+    : QFrame(parent), _session(session), db(&session->library()), assets(&session->assets())
 {
     setObjectName(QStringLiteral("links_page"));
     setAcceptDrops(true);
@@ -101,11 +101,24 @@ LinksPage::LinksPage(QWidget* parent, Database* db, AssetManager* assets)
     _search_after_id = new QTimer(this);
     _search_after_id->setSingleShot(true);
     connect(_search_after_id, &QTimer::timeout, this, [this] { render(); });
+    _follow_library();
 
     QTimer::singleShot(1, this, [this] { render(); });
 }
 
 LinksPage::~LinksPage() = default;
+
+void LinksPage::_follow_library()
+{
+    // A hidden page is rendered when it is shown again.
+    connect(db, &Library::links_changed, this, [this] {
+        if (isVisible()) {
+            render();
+        }
+    });
+    connect(db, &Library::categories_changed, this, [this] { refresh_category_filter(); });
+    connect(_session, &Session::language_changed, this, [this] { apply_language(); });
+}
 
 void LinksPage::_build_header(QVBoxLayout* page_layout)
 {
@@ -203,10 +216,15 @@ QString LinksPage::cat_filter_var() const
     return cat_filter_opt->currentText();
 }
 
+LinkQuery LinksPage::query() const
+{
+    return LinkQuery{category_filter(), search_var(), sort_mode()};
+}
+
 void LinksPage::refresh_category_filter()
 {
     try {
-        const QStringList choices = category_filter_choices(db->list_categories());
+        const QStringList choices = category_filter_choices(db->db().list_categories());
         QStringList current_items;
         for (int i = 0; i < cat_filter_opt->count(); ++i) {
             current_items.append(cat_filter_opt->itemText(i));
@@ -220,7 +238,8 @@ void LinksPage::refresh_category_filter()
         const qsizetype at = choices.indexOf(chosen);
         cat_filter_opt->setCurrentIndex(at < 0 ? 0 : static_cast<int>(at));
     } catch (const std::exception&) {
-        // The menu keeps what it had.
+        // The menu keeps what it had; the links still show under the filter chosen.
+        return;
     }
 }
 
@@ -230,31 +249,19 @@ void LinksPage::_schedule_render(int delay_ms)
     _search_after_id->start(delay_ms);
 }
 
-// The read of one render. The rows the filter and the search keep are appended to `rows` as they
-// are read; the model shows that same vector, up to the last chunk drawn.
+// The read of one render and how far it is shown; the model shows the read's rows, up to the last
+// chunk drawn.
 struct LinksPage::RenderRead {
     QString token;
     ViewMode mode = ViewMode::desktop;
     int chunk = 8;
-    CategoryFilter filter = CategoryFilter::all();
-    // The folded search text; empty keeps every row.
-    QString needle;
-    bool by_category = false;
-    std::unique_ptr<LinkReader> reader;
-    bool reading = true;
-    bool failed = false;
-    std::shared_ptr<std::vector<LinkRow>> rows = std::make_shared<std::vector<LinkRow>>();
-    // Every link read, for the search cache to forget the others.
-    std::vector<qint64> ids;
-    CategorySortKeys keys;
+    std::unique_ptr<LinkQueryRead> read;
     int shown = 0;
     bool started = false;
 };
 
 namespace {
 
-// Rows read between two looks at the clock.
-constexpr int READ_BATCH = 64;
 // How long render() itself may read when the first chunk's rows are slow to come (a rare search
 // match, the category sort); the rest is read in steps between which the window takes input.
 constexpr qint64 FIRST_READ_NS = 25'000'000;
@@ -267,28 +274,18 @@ constexpr int FIRST_SCREEN_ROWS = 120;
 
 void LinksPage::render()
 {
-    ++render_count;
+    ++_render_count;
     const QString token = _tokens.renew();
-
-    try {
-        refresh_category_filter();
-    } catch (const std::exception&) {
-    }
+    refresh_category_filter();
 
     auto read = std::make_unique<RenderRead>();
     read->token = token;
     read->mode = view_mode();
     read->chunk = read->mode == ViewMode::list ? 10 : 8;
-    read->filter = category_filter();
-    read->by_category = sort_mode() == SortMode::category;
     try {
-        read->needle = LinkSearchCache::needle(search_var());
+        read->read = std::make_unique<LinkQueryRead>(db->db(), query(), _search_cache);
     } catch (const std::exception&) {
-    }
-    try {
-        read->reader = std::make_unique<LinkReader>(*db);
-    } catch (const std::exception&) {
-        // The area stays empty.
+        // An unreadable library leaves the area empty; the actions that write report their failures.
         _read.reset();
         _reset_model(nullptr);
         _canvas->start(LinkCanvas::Mode::none, _style_for(token));
@@ -299,75 +296,34 @@ void LinksPage::render()
     _render_step(token, true);
 }
 
-void LinksPage::_read_rows(RenderRead& read, bool first)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 budget = first ? FIRST_READ_NS : READ_STEP_NS;
-    std::vector<LinkRow> batch;
-    try {
-        while (read.reading) {
-            const bool ahead = read.by_category || read.shown >= FIRST_SCREEN_ROWS;
-            const auto need = static_cast<std::size_t>(read.shown) + static_cast<std::size_t>(read.chunk);
-            if ((!ahead && read.rows->size() >= need) || clock.nsecsElapsed() >= budget) {
-                return;
-            }
-            batch.clear();
-            read.reading = read.reader->read(batch, READ_BATCH);
-            for (const LinkRow& r : batch) {
-                read.ids.push_back(r.id);
-            }
-            filter_by_category(batch, read.filter);
-            for (LinkRow& r : batch) {
-                if (!read.needle.isEmpty() && !_search_cache.matches(r, read.needle)) {
-                    continue;
-                }
-                if (read.by_category) {
-                    read.keys.add(r);
-                }
-                read.rows->push_back(std::move(r));
-            }
-        }
-        // The whole library was read: the cache forgets links that are gone, the sort can run.
-        _search_cache.keep_only(read.ids);
-        read.ids = {};
-        if (read.by_category) {
-            read.keys.sort(*read.rows);
-        }
-    } catch (const std::exception&) {
-        // What was read so far is shown; nothing more comes.
-        read.reading = false;
-        read.failed = true;
-    }
-}
-
 void LinksPage::_render_step(const QString& token, bool first)
 {
-    RenderRead* read = _read.get();
-    if (read == nullptr || read->token != token || !_tokens.is_current(token)) {
+    RenderRead* render = _read.get();
+    if (render == nullptr || render->token != token || !_tokens.is_current(token)) {
         return;
     }
-    if (read->reading) {
-        _read_rows(*read, first);
+    LinkQueryRead& read = *render->read;
+    if (read.reading()) {
+        const auto wanted = static_cast<std::size_t>(render->shown) + static_cast<std::size_t>(render->chunk);
+        read.read(wanted, first ? FIRST_READ_NS : READ_STEP_NS, render->shown >= FIRST_SCREEN_ROWS);
     }
-    const int count = static_cast<int>(read->rows->size());
-    if (!read->reading && count == 0) {
-        if (read->failed) {
+    const int count = static_cast<int>(read.rows()->size());
+    if (!read.reading() && count == 0) {
+        if (read.failed()) {
             _reset_model(nullptr);
             _canvas->start(LinkCanvas::Mode::none, _style_for(token));
         } else {
-            _show_empty(*read);
+            _show_empty(*render);
         }
         _read.reset();
         emit render_finished(token);
         return;
     }
-    // The category sort shows nothing before the last row is read and sorted.
-    const bool sorted = !read->by_category || !read->reading;
-    if (sorted && (count >= read->shown + read->chunk || (!read->reading && read->shown < count))) {
-        _show_chunk(*read);
+    if (read.showable() &&
+        (count >= render->shown + render->chunk || (!read.reading() && render->shown < count))) {
+        _show_chunk(*render);
     }
-    if (!read->reading && read->shown >= count) {
+    if (!read.reading() && render->shown >= count) {
         _read.reset();
         emit render_finished(token);
         return;
@@ -377,17 +333,18 @@ void LinksPage::_render_step(const QString& token, bool first)
 
 void LinksPage::_show_chunk(RenderRead& read)
 {
+    const std::shared_ptr<std::vector<LinkRow>>& rows = read.read->rows();
     if (!read.started) {
         read.started = true;
-        _reset_model(read.rows);
+        _reset_model(rows);
         _canvas->start(read.mode == ViewMode::list ? LinkCanvas::Mode::list : LinkCanvas::Mode::desktop,
                        _style_for(read.token));
     }
     const int from = read.shown;
-    const int end = qMin(from + read.chunk, static_cast<int>(read.rows->size()));
+    const int end = qMin(from + read.chunk, static_cast<int>(rows->size()));
     // A chunk only makes its rows showable: the view binds widgets to those that are in sight.
     for (int i = from; i < end; ++i) {
-        _search_cache.remember((*read.rows)[static_cast<std::size_t>(i)]);
+        _search_cache.remember((*rows)[static_cast<std::size_t>(i)]);
     }
     _model->show_up_to(end);
     read.shown = end;
@@ -410,7 +367,7 @@ void LinksPage::_show_empty(const RenderRead& read)
     const bool en = LANG == "en";
     QString message = en ? QStringLiteral("No links found.") : QStringLiteral("لم يتم العثور على روابط");
     // The one read tells both what to show and whether the library is empty.
-    if (read.needle.isEmpty() && read.reader->count() == 0) {
+    if (read.read->needle().isEmpty() && read.read->library_count() == 0) {
         message = en ? QStringLiteral("No links yet. Click '+ Add Link' to create one.")
                      : QStringLiteral("لا توجد روابط بعد. انقر + لإضافة رابط");
     }
@@ -487,16 +444,12 @@ void LinksPage::_ensure_action_icons(int size)
 
 void LinksPage::open_add_dialog()
 {
-    run_reporting(window(), [this] {
-        connect(new AddLinkDialog(window(), db, assets), &AddLinkDialog::saved, this, &LinksPage::render);
-    });
+    run_reporting(window(), [this] { new AddLinkDialog(window(), _session); });
 }
 
 void LinksPage::open_categories()
 {
-    run_reporting(window(), [this] {
-        connect(new CategoryDialog(window(), db), &CategoryDialog::changed, this, &LinksPage::render);
-    });
+    run_reporting(window(), [this] { new CategoryDialog(window(), _session); });
 }
 
 void LinksPage::_open_cell_url(const QString& url)
@@ -510,7 +463,7 @@ void LinksPage::_open_link(qint64 link_id)
 {
     std::optional<LinkRowWithCategoryId> row;
     // A link that cannot be read has nothing to open, and nothing worth a message.
-    ignore_failure([&] { row = db->get_link(link_id); });
+    ignore_failure([&] { row = db->db().get_link(link_id); });
     if (row && !row->url.isEmpty()) {
         seam().open_url(row->url);
     }
@@ -518,10 +471,7 @@ void LinksPage::_open_link(qint64 link_id)
 
 void LinksPage::_edit_link(qint64 link_id)
 {
-    run_reporting(window(), [this, link_id] {
-        connect(new EditLinkDialog(window(), db, assets, link_id), &EditLinkDialog::saved, this,
-                &LinksPage::render);
-    });
+    run_reporting(window(), [this, link_id] { new EditLinkDialog(window(), _session, link_id); });
 }
 
 void LinksPage::_delete_link(qint64 link_id)
@@ -531,10 +481,7 @@ void LinksPage::_delete_link(qint64 link_id)
         !self) {
         return;
     }
-    run_reporting(window(), [this, link_id] {
-        db->delete_link(link_id);
-        render();
-    });
+    run_reporting(window(), [this, link_id] { db->delete_link(link_id); });
 }
 
 QMenu* LinksPage::_build_link_menu(qint64 link_id)
@@ -590,9 +537,7 @@ void LinksPage::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     // After the drop has finished, so the file manager is not kept waiting during the import.
-    QTimer::singleShot(0, this, [this, file = *path] {
-        import_bookmarks_for_user(this, *db, *assets, file, [this] { render(); });
-    });
+    QTimer::singleShot(0, this, [this, file = *path] { import_bookmarks_for_user(this, *_session, file); });
 }
 
 }  // namespace pellio

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "pellio/core/library/library.h"
 #include "pellio/core/links/link_list_model.h"
 #include "pellio/core/links/link_modes.h"
+#include "pellio/core/links/link_query.h"
 #include "pellio/core/links/link_search_cache.h"
-#include "pellio/core/storage/db.h"
 #include "pellio/ui/links/link_canvas.h"
 #include "pellio/ui/links/link_views.h"
 #include "pellio/ui/style/chunked_render.h"
@@ -28,17 +29,19 @@ namespace pellio {
 
 class AssetManager;
 class NeonButton;
+class Session;
 class RoundedFrame;
 class SegmentedButton;
 
 // The link library page: a header with the search, view, sort and category controls, and a
-// rounded panel whose scroll area shows the links as a Desktop grid or a List.
+// rounded panel whose scroll area shows the links as a Desktop grid or a List. It follows the
+// library's changes: whatever changes links or categories shows at once.
 class LinksPage : public QFrame, public LinkActions {
     Q_OBJECT
 public:
     using Rows = std::shared_ptr<const std::vector<LinkRow>>;
 
-    LinksPage(QWidget* parent, Database* db, AssetManager* assets);
+    LinksPage(QWidget* parent, Session* session);
     ~LinksPage() override;
 
     void render();
@@ -69,29 +72,16 @@ public:
     QString search_var() const;
     QString sort_var() const;
     QString cat_filter_var() const;
+    // The query those values make.
+    LinkQuery query() const;
 
     // The rows of the latest render and the view that shows them.
     LinkCanvas* canvas() const { return _canvas; }
     const LinkListModel* model() const { return _model; }
     // The latest render's token; none before the first render.
     const std::optional<QString>& _render_token() const { return _tokens.current(); }
-
-    Database* db;
-    AssetManager* assets;
-    std::optional<std::pair<QString, int>> _action_icon_key;
-    std::optional<QPixmap> _icon_open, _icon_edit, _icon_delete;
-
-    QLabel* header_label = nullptr;
-    NeonButton* btn_add_link = nullptr;
-    QLineEdit* search_entry = nullptr;
-    SegmentedButton* toggle = nullptr;
-    QComboBox* sort_opt = nullptr;
-    QComboBox* cat_filter_opt = nullptr;
-    RoundedFrame* container = nullptr;
-    QScrollArea* scroll = nullptr;
-
     // Renders started, for tests that count them.
-    int render_count = 0;
+    int render_count() const { return _render_count; }
 
 signals:
     // Every chunk of a render: rows [start, end) became showable.
@@ -110,12 +100,28 @@ private:
 
     struct RenderRead;
 
+    Session* _session;
+    Library* db;
+    AssetManager* assets;
+    std::optional<std::pair<QString, int>> _action_icon_key;
+    std::optional<QPixmap> _icon_open, _icon_edit, _icon_delete;
+
+    QLabel* header_label = nullptr;
+    NeonButton* btn_add_link = nullptr;
+    QLineEdit* search_entry = nullptr;
+    SegmentedButton* toggle = nullptr;
+    QComboBox* sort_opt = nullptr;
+    QComboBox* cat_filter_opt = nullptr;
+    RoundedFrame* container = nullptr;
+    QScrollArea* scroll = nullptr;
+    int _render_count = 0;
+
     void _build_header(QVBoxLayout* page_layout);
+    void _follow_library();
     void _render_chunk(ViewMode mode, Rows rows, const QString& token, int start, int chunk);
     // One step of a render that reads its rows as it goes: reads more rows, shows the next chunk
     // when its rows are there, and schedules the next step while anything is left.
     void _render_step(const QString& token, bool first);
-    void _read_rows(RenderRead& read, bool first);
     void _show_chunk(RenderRead& read);
     void _show_empty(const RenderRead& read);
     // Shows these rows (none: nothing) and lets go of the previous ones off the window's thread.

@@ -2,12 +2,15 @@
 
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/links/text_fold.h"
+#include "pellio/core/foundation/error_report.h"
+#include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/notes/note_search.h"
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/note_editor.h"
 #include "pellio/ui/notes/note_board.h"
 #include "pellio/ui/notes/note_card.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/page_title.h"
 #include "pellio/ui/style/rounded_frame.h"
@@ -42,7 +45,8 @@ QColor board_colour()
 
 }  // namespace
 
-NotesPage::NotesPage(QWidget* parent, Database* db) : QFrame(parent), db(db)
+NotesPage::NotesPage(QWidget* parent, Session* session)
+    : QFrame(parent), _session(session), db(&session->library())
 {
     setObjectName(QStringLiteral("notes_page"));
 
@@ -52,9 +56,26 @@ NotesPage::NotesPage(QWidget* parent, Database* db) : QFrame(parent), db(db)
     auto* inner = static_cast<QVBoxLayout*>(container->layout());
     board = new NoteBoard(container, board_colour(), THEME.color(ColorRole::panel));
     inner->addWidget(board);
+    _follow_library();
 }
 
 NotesPage::~NotesPage() = default;
+
+void NotesPage::_follow_library()
+{
+    connect(db, &Library::notes_changed, this, [this](const LibraryChange& change) {
+        // A card dragged by the person is already where the move put it.
+        if (change.kind == LibraryChange::Kind::moved) {
+            return;
+        }
+        try {
+            render();
+        } catch (const std::exception& e) {
+            report_error(window(), e);
+        }
+    });
+    connect(_session, &Session::language_changed, this, [this] { apply_language(); });
+}
 
 void NotesPage::_build_header(QVBoxLayout* page_layout)
 {
@@ -153,17 +174,9 @@ void NotesPage::render()
     }
 
     board->clear();
-    std::vector<NoteRow> rows = db->list_notes();
-
-    try {
-        const QString needle = lower_full(search_var().trimmed());
-        if (!needle.isEmpty()) {
-            std::erase_if(
-                rows, [&needle](const NoteRow& row) { return !lower_full(row.content).contains(needle); });
-        }
-    } catch (const std::exception&) {
-        // Every note stays.
-    }
+    std::vector<NoteRow> rows = db->db().list_notes();
+    // A search text that cannot be folded keeps every note.
+    ignore_failure([&] { search_notes(rows, search_var()); });
 
     if (rows.empty()) {
         board->show_message(LANG == "en" ? QStringLiteral("No notes yet. Click '+ New Note' to create one.")
@@ -223,7 +236,7 @@ NoteCard* NotesPage::_make_card(const NoteRow& row, QSize bounds)
 void NotesPage::_store_position(qint64 note_id, QPoint pos)
 {
     try {
-        db->update_note_position(note_id, pos.x(), pos.y());
+        db->move_note(note_id, pos.x(), pos.y());
     } catch (const std::exception&) {
         // The card stays where it was dropped; the next render shows the stored place.
     }
@@ -232,15 +245,7 @@ void NotesPage::_store_position(qint64 note_id, QPoint pos)
 void NotesPage::_open_editor(const NoteRow& row)
 {
     try {
-        auto* editor = new NoteEditor(this, db, row);
-        const QPointer<NoteEditor> guard(editor);
-        connect(editor, &NoteEditor::saved, this, [this, guard] {
-            try {
-                render();
-            } catch (const std::exception& e) {
-                report_error(guard ? static_cast<QWidget*>(guard.data()) : window(), e);
-            }
-        });
+        new NoteEditor(this, _session, row);
     } catch (const std::exception& e) {
         report_error(window(), e);
     }
@@ -250,12 +255,8 @@ void NotesPage::add_note()
 {
     try {
         const qint64 id = db->add_note(QString(), new_color_var());
-        render();
-        for (const NoteRow& row : db->list_notes()) {
-            if (row.id == id) {
-                _open_editor(row);
-                break;
-            }
+        if (const auto row = db->db().get_note(id)) {
+            _open_editor(*row);
         }
     } catch (const std::exception& e) {
         report_error(window(), e);
@@ -272,7 +273,6 @@ void NotesPage::delete_note(qint64 note_id)
     }
     try {
         db->delete_note(note_id);
-        render();
     } catch (const std::exception& e) {
         report_error(window(), e);
     }
@@ -280,20 +280,11 @@ void NotesPage::delete_note(qint64 note_id)
 
 void NotesPage::apply_language()
 {
-    try {
-        header_label->setText(t(QStringLiteral("sticky_notes")));
-    } catch (const std::exception&) {
-    }
-    try {
-        btn_new_note->setText(t(QStringLiteral("new_note")));
-    } catch (const std::exception&) {
-    }
-    try {
-        const QString placeholder = t(QStringLiteral("search_notes_placeholder"));
-        search_entry->setPlaceholderText(placeholder);
-        search_entry->setAccessibleName(placeholder);
-    } catch (const std::exception&) {
-    }
+    header_label->setText(t(QStringLiteral("sticky_notes")));
+    btn_new_note->setText(t(QStringLiteral("new_note")));
+    const QString placeholder = t(QStringLiteral("search_notes_placeholder"));
+    search_entry->setPlaceholderText(placeholder);
+    search_entry->setAccessibleName(placeholder);
     _render_later(1);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellio/core/storage/db.h"
+#include "pellio/core/library/library.h"
 #include "pellio/ui/style/chunked_render.h"
 
 #include <QFrame>
@@ -19,16 +19,18 @@ class NoteBoard;
 class NoteCard;
 class NoteCardStyle;
 class RoundedFrame;
+class Session;
 
 // The sticky notes page: a header with the title, the search, the colour for new notes and
-// "+ New Note", over a framed cork board on which every note is a card at its stored place.
+// "+ New Note", over a framed cork board on which every note is a card at its stored place. It
+// follows the library's changes to notes.
 class NotesPage : public QFrame {
     Q_OBJECT
 public:
     using Rows = std::shared_ptr<const std::vector<NoteRow>>;
 
     // Builds the page; draws no cards until the first render.
-    NotesPage(QWidget* parent, Database* db);
+    NotesPage(QWidget* parent, Session* session);
     ~NotesPage() override;
 
     // Redraws the board from the database. Throws when the notes cannot be read.
@@ -56,6 +58,7 @@ private:
     static constexpr int MIN_BOARD = 200;
 
     void _build_header(QVBoxLayout* page_layout);
+    void _follow_library();
     void _defer_render();
     // Renders `delay_ms` later; a failure there has no one to report to.
     void _render_later(int delay_ms);
@@ -65,7 +68,8 @@ private:
     QString search_var() const;
     QString new_color_var() const;
 
-    Database* db;
+    Session* _session;
+    Library* db;
     RenderToken _render_token;
     int _render_defer_tries = 0;
     std::shared_ptr<NoteCardStyle> _card_style;

@@ -1,24 +1,20 @@
 #include "pellio/ui/shell/app.h"
 
 #include "pellio/ui/style/app_icons.h"
-#include "pellio/ui/images/assets.h"
-#include "pellio/ui/dialogs/dialog_common.h"
-#include "pellio/ui/dialogs/settings_dialog.h"
-#include "pellio/core/foundation/constants.h"
-#include "pellio/core/foundation/ignore_failure.h"
-#include "pellio/core/storage/db.h"
-#include "pellio/ui/shell/default_seam.h"
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/foundation/paths.h"
+#include "pellio/ui/dialogs/settings_dialog.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
-#include "pellio/core/foundation/seam.h"
-#include "pellio/core/foundation/settings_keys.h"
-#include "pellio/ui/style/theme.h"
+#include "pellio/ui/session/session.h"
+#include "pellio/ui/shell/default_seam.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QGridLayout>
 #include <QTimer>
 
@@ -29,13 +25,9 @@ App::App()
     setObjectName(QStringLiteral("app"));
     ensure_default_seam();
 
-    data_dir = app_data_dir();
-    _settings = load_app_settings(data_dir);
-
-    set_lang(LANG_SETTING.read(_settings));
-    theme_name = THEME_SETTING.read(_settings);
-    set_appearance_mode(theme_name == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
-    pellio::set_theme(theme_name);
+    // Opens the library and applies the saved language and palette.
+    _session = std::make_unique<Session>(app_data_dir());
+    theme_name = _session->current_theme();
 
     setWindowTitle(t(QStringLiteral("app_title")));
     setAutoFillBackground(true);
@@ -46,15 +38,6 @@ App::App()
     }
     setMinimumSize(1100, 700);
 
-    const QString db_file = QDir(data_dir).filePath(DB_NAME);
-    try {
-        db = std::make_unique<Database>(db_file);
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot open the database " + QDir::toNativeSeparators(db_file).toStdString() +
-                                 ": " + e.what());
-    }
-    assets = std::make_unique<AssetManager>(data_dir);
-
     _grid = new QGridLayout(this);
     _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setSpacing(0);
@@ -63,7 +46,7 @@ App::App()
 
     sidebar = new RoundedFrame(this, THEME.color(ColorRole::panel), 0);
     sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->setFixedWidth(290);
+    sidebar->setFixedWidth(SIDEBAR_WIDTH);
     _grid->addWidget(sidebar, 0, 0, Qt::AlignLeft);
     _sidebar_grid = new QGridLayout(sidebar);
     _sidebar_grid->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +60,7 @@ App::App()
     sidebar_toggle_btn->setAccessibleName(QStringLiteral("Toggle sidebar"));
     sidebar_toggle_btn->setToolTip(QStringLiteral("Toggle sidebar"));
     _style_sidebar_toggle_btn();
-    sidebar_toggle_btn->move(290, (height() - 58) / 2);
+    sidebar_toggle_btn->move(SIDEBAR_WIDTH, (height() - 58) / 2);
     sidebar_toggle_btn->raise();
     connect(sidebar_toggle_btn, &QAbstractButton::clicked, this, [this] { toggle_sidebar(); });
 
@@ -97,6 +80,7 @@ App::App()
 
     _install_shortcuts();
     _update_tab_order();
+    _follow_session();
 
     setWindowState(windowState() | Qt::WindowMaximized);
     show();
@@ -108,11 +92,21 @@ App::App()
 
 App::~App() = default;
 
+void App::_follow_session()
+{
+    connect(_session.get(), &Session::language_changed, this, [this] { _relabel(); });
+    connect(_session.get(), &Session::theme_changed, this, &App::_start_theme_switch);
+    connect(_session.get(), &Session::close_requested, this, [this] {
+        // After the current event: the request may come from inside a dialog's handler.
+        QTimer::singleShot(0, this, [this] { on_close(); });
+    });
+}
+
 void App::_create_pages()
 {
-    links_page = new LinksPage(main, db.get(), assets.get());
+    links_page = new LinksPage(main, _session.get());
     links_page->hide();
-    notes_page = new NotesPage(main, db.get());
+    notes_page = new NotesPage(main, _session.get());
     notes_page->hide();
     _update_tab_order();
 }
@@ -161,10 +155,7 @@ void App::_mark_nav_buttons()
 
 void App::on_close()
 {
-    if (db) {
-        // The window goes regardless: a connection that fails to close has nothing left to lose.
-        ignore_failure([this] { db->close(); });
-    }
+    _session->close();
     hide();
     deleteLater();
 }
@@ -177,14 +168,7 @@ void App::closeEvent(QCloseEvent* event)
 
 void App::open_settings()
 {
-    run_reporting(this, [this] { new SettingsDialog(this, this); });
-}
-
-void App::render_links()
-{
-    if (links_page) {
-        links_page->render();
-    }
+    run_reporting(this, [this] { new SettingsDialog(this, _session.get()); });
 }
 
 void App::open_categories()
@@ -203,29 +187,26 @@ void App::resizeEvent(QResizeEvent* event)
 
 void App::set_language(const QString& lang_code)
 {
-    set_lang(lang_code);
-    // Stored as given: an unknown code is kept in the file and reads as English next time.
-    save_setting(data_dir, _settings, LANG_SETTING, lang_code);
+    _session->set_language(lang_code);
+}
+
+void App::_relabel()
+{
     setWindowTitle(t(QStringLiteral("app_title")));
     const bool empty = sidebar_collapsed;
     if (btn_links) btn_links->setText(empty ? QString() : t(QStringLiteral("link_library")));
     if (btn_categories) btn_categories->setText(empty ? QString() : t(QStringLiteral("manage_categories")));
     if (btn_notes) btn_notes->setText(empty ? QString() : t(QStringLiteral("sticky_notes")));
     if (btn_settings) btn_settings->setText(empty ? QString() : t(QStringLiteral("settings")));
-    if (links_page) {
-        QPointer<LinksPage> page = links_page;
-        QTimer::singleShot(1, page, [page] { page->apply_language(); });
-    }
-    if (notes_page) {
-        QPointer<NotesPage> page = notes_page;
-        QTimer::singleShot(1, page, [page] { page->apply_language(); });
-    }
 }
 
 void App::set_theme(const QString& name)
 {
-    const QString normalised = THEME_SETTING.normalise(name);
-    save_setting(data_dir, _settings, THEME_SETTING, normalised);
+    _session->set_theme(name);
+}
+
+void App::_start_theme_switch(const QString& normalised)
+{
     if (_theme_switching) {
         return;
     }

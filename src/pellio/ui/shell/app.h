@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pellio/core/foundation/paths.h"
-
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -14,15 +12,15 @@ class QLabel;
 
 namespace pellio {
 
-class Database;
-class AssetManager;
 class LinksPage;
 class NotesPage;
 class NeonButton;
 class RoundedFrame;
+class Session;
 class StyledButton;
 
-// The main window: sidebar column, page area, and the toggle on the border between them.
+// The main window: sidebar column, page area, and the toggle on the border between them. It owns
+// the session (data, pictures, settings) and hands it to the pages and dialogs it opens.
 class App : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +38,7 @@ public:
     void focus_search();
     void add_item();
 
-    // Live language and theme.
+    // Live language and theme, through the session; the window follows its signals.
     void set_language(const QString& lang_code);
     void set_theme(const QString& theme_name);
     // "dark" or "light".
@@ -49,11 +47,12 @@ public:
     // Collapses or expands the sidebar.
     void toggle_sidebar();
 
-    // The one database and picture store of the window, for the pages and dialogs it opens.
-    Database* database() const { return db.get(); }
-    AssetManager* asset_manager() const { return assets.get(); }
-    // Redraws the link library after a change made outside its page (an import, say).
-    void render_links();
+    // What the window works on.
+    Session* session() const { return _session.get(); }
+
+    // Width of the sidebar column when expanded and when collapsed.
+    static constexpr int SIDEBAR_WIDTH = 290;
+    static constexpr int SIDEBAR_COLLAPSED_WIDTH = 72;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -62,6 +61,9 @@ protected:
 private:
     friend struct AppTestAccess;
 
+    void _follow_session();
+    void _relabel();
+    void _start_theme_switch(const QString& theme_name);
     void _apply_theme(const QString& theme_name);
     void _theme_step_rebuild_sidebar();
     void _theme_step_recreate_pages();
@@ -77,10 +79,7 @@ private:
     QString _pending_page_after_theme;
     std::optional<std::pair<QString, int>> _sidebar_icon_key;
     std::optional<QPixmap> _icon_link, _icon_categories, _icon_note, _icon_settings;
-    Settings _settings = Settings::object();
-    QString data_dir;
-    std::unique_ptr<Database> db;
-    std::unique_ptr<AssetManager> assets;
+    std::unique_ptr<Session> _session;
 
     RoundedFrame* sidebar = nullptr;
     bool sidebar_collapsed = false;

@@ -8,7 +8,7 @@
 #include "pellio/core/foundation/settings_keys.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
-#include "pellio/ui/links/bookmark_transfer.h"
+#include "pellio/ui/dialogs/bookmark_transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>

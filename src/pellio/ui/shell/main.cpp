@@ -1,6 +1,6 @@
 #include "pellio/ui/shell/main.h"
 
-#include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/command_line.h"
 #include "pellio/ui/shell/default_seam.h"

@@ -25,8 +25,8 @@ namespace pellio {
 
 namespace {
 
-constexpr int EXPANDED_WIDTH = 290;
-constexpr int COLLAPSED_WIDTH = 72;
+constexpr int EXPANDED_WIDTH = App::SIDEBAR_WIDTH;
+constexpr int COLLAPSED_WIDTH = App::SIDEBAR_COLLAPSED_WIDTH;
 
 // A label that opens a web address on a left click.
 class LinkLabel : public QLabel {

@@ -1,12 +1,14 @@
-#include "pellio/ui/links/bookmark_transfer.h"
+#include "pellio/ui/dialogs/bookmark_transfer.h"
 
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/images/assets.h"
+#include "pellio/ui/session/session.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -18,6 +20,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace pellio {
 
@@ -114,58 +118,112 @@ QString import_summary_text(const ImportSummary& summary)
              QString::number(summary.duplicates), QString::number(summary.non_web));
 }
 
-bool import_bookmarks_for_user(QWidget* parent, Database& db, AssetManager& assets, const QString& path,
-                               const std::function<void()>& on_imported)
+namespace {
+
+// Reads the file on a worker thread while the window keeps painting and the progress window can
+// be cancelled; a large or hostile file never stalls the window's thread. Returns no value when
+// the person cancelled or the window went away meanwhile.
+std::optional<BookmarkFile> read_file_off_thread(const QString& path, const std::function<bool()>& cancelled)
+{
+    std::optional<BookmarkFile> file;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        try {
+            file = read_bookmark_file(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+    });
+    QEventLoop loop;
+    while (!done.load()) {
+        loop.processEvents(QEventLoop::AllEvents, 20);
+        if (cancelled()) {
+            break;
+        }
+    }
+    reader.join();
+    if (cancelled()) {
+        return std::nullopt;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return file;
+}
+
+}  // namespace
+
+bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString& path)
 {
     const QString title = t(QStringLiteral("import_bookmarks"));
-    // Shown only when the import is still running after half a second.
-    QProgressDialog progress(t(QStringLiteral("importing_bookmarks")), t(QStringLiteral("cancel")), 0, 0,
-                             parent);
-    progress.setObjectName(QStringLiteral("import_progress"));
-    progress.setWindowTitle(title);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    const QPointer<QWidget> owner(parent);
+    // Shown only when the import is still running after half a second. Owned here through a
+    // guard: closing the window it sits on deletes it, and that cancels the import.
+    const QPointer<QProgressDialog> progress =
+        new QProgressDialog(t(QStringLiteral("importing_bookmarks")), t(QStringLiteral("cancel")), 0, 0, parent);
+    progress->setObjectName(QStringLiteral("import_progress"));
+    progress->setWindowTitle(title);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    const QPointer<Session> live(&session);
+    const auto cancelled = [&] {
+        return !progress || progress->wasCanceled() || (parent != nullptr && !owner) || !live || live->closing();
+    };
+    const auto finish = [&] {
+        if (progress) {
+            progress->close();
+            progress->deleteLater();
+        }
+    };
+    const Session::Busy busy(session);
 
-    ImportOptions options = bookmark_import_options(assets);
-    options.progress = [&progress](qint64 done, qint64 total) {
-        progress.setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
-        progress.setValue(static_cast<int>(done));
+    ImportOptions options = bookmark_import_options(session.assets());
+    options.progress = [&](qint64 done, qint64 total) {
+        if (progress) {
+            progress->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
+            progress->setValue(static_cast<int>(done));
+        }
         QCoreApplication::processEvents();
-        return !progress.wasCanceled();
+        return !cancelled();
     };
     ImportSummary summary;
     try {
-        summary = import_bookmark_file(db, path, options);
+        const std::optional<BookmarkFile> file = read_file_off_thread(path, cancelled);
+        if (!file || cancelled()) {
+            finish();
+            return false;
+        }
+        summary = session.import_bookmarks(file->bookmarks, options);
     } catch (const ImportCancelled&) {
+        finish();
         return false;
     } catch (const std::exception& e) {
-        progress.close();
-        seam().show_error(
-            parent, QStringLiteral("Error"),
-            t(QStringLiteral("import_failed")).arg(shown_path(path), QString::fromUtf8(e.what())));
+        finish();
+        if (!cancelled()) {
+            seam().show_error(owner, QStringLiteral("Error"),
+                              t(QStringLiteral("import_failed")).arg(shown_path(path), QString::fromUtf8(e.what())));
+        }
         return false;
     }
-    progress.close();
-    if (summary.imported > 0 && on_imported) {
-        on_imported();
-    }
-    seam().show_info(parent, title, import_summary_text(summary));
+    finish();
+    seam().show_info(owner, title, import_summary_text(summary));
     return true;
 }
 
-void choose_and_import_bookmarks(QWidget* parent, Database& db, AssetManager& assets,
-                                 const std::function<void()>& on_imported)
+void choose_and_import_bookmarks(QWidget* parent, Session& session)
 {
     const auto path =
         seam().get_open_file_name(parent, t(QStringLiteral("import_bookmarks")), BOOKMARK_FILTER);
     if (path && !path->isEmpty()) {
-        import_bookmarks_for_user(parent, db, assets, *path, on_imported);
+        import_bookmarks_for_user(parent, session, *path);
     }
 }
 
-void choose_and_export_bookmarks(QWidget* parent, Database& db, const AssetManager& assets)
+void choose_and_export_bookmarks(QWidget* parent, Session& session)
 {
     const QString title = t(QStringLiteral("export_bookmarks"));
     const auto path = seam().get_save_file_name(parent, title, EXPORT_FILTER);
@@ -173,7 +231,7 @@ void choose_and_export_bookmarks(QWidget* parent, Database& db, const AssetManag
         return;
     }
     try {
-        const int count = export_bookmarks(db, *path, bookmark_export_options(assets));
+        const int count = export_bookmarks(session.library().db(), *path, bookmark_export_options(session.assets()));
         seam().show_info(parent, title,
                          t(QStringLiteral("export_done")).arg(QString::number(count), shown_path(*path)));
     } catch (const std::exception& e) {

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -14,7 +13,7 @@ class QWidget;
 namespace pellio {
 
 class AssetManager;
-class Database;
+class Session;
 
 // Stores icon bytes from a bookmark file in the image store when they decode as a picture; the
 // image reference, or no value.
@@ -29,17 +28,16 @@ ExportOptions bookmark_export_options(const AssetManager& assets);
 // "Imported ... links into ... new categories. ..." in the current language.
 QString import_summary_text(const ImportSummary& summary);
 
-// Imports one file for a person: a progress dialog with Cancel when it takes longer than half a
-// second, an error box naming the file and the reason, or the summary box. Calls `on_imported`
-// when links were stored. Returns whether the import went through.
-bool import_bookmarks_for_user(QWidget* parent, Database& db, AssetManager& assets, const QString& path,
-                               const std::function<void()>& on_imported);
+// Imports one file for a person: the file is read off the window's thread, a progress window
+// with Cancel shows when it takes longer than half a second, then an error box naming the file and
+// the reason, or the summary box. Closing `parent` or the main window meanwhile cancels it
+// (nothing is stored, nothing is said). Returns whether the import went through.
+bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString& path);
 
 // Asks for a file through the seam, then imports it as above.
-void choose_and_import_bookmarks(QWidget* parent, Database& db, AssetManager& assets,
-                                 const std::function<void()>& on_imported);
+void choose_and_import_bookmarks(QWidget* parent, Session& session);
 // Asks for a file to write through the seam, exports the library to it and says how it went.
-void choose_and_export_bookmarks(QWidget* parent, Database& db, const AssetManager& assets);
+void choose_and_export_bookmarks(QWidget* parent, Session& session);
 
 // The one local file that a drag carries, or no value.
 std::optional<QString> dropped_bookmark_file(const QMimeData* mime);

@@ -1,0 +1,234 @@
+#include "pellio/core/library/library.h"
+
+#include "pellio/core/foundation/errors.h"
+#include "pellio/core/foundation/ignore_failure.h"
+
+#include <QTimer>
+
+namespace pellio {
+
+namespace {
+
+using Kind = LibraryChange::Kind;
+
+LibraryChange change(Kind kind, std::vector<qint64> ids)
+{
+    return LibraryChange{kind, std::move(ids)};
+}
+
+}  // namespace
+
+Library::Library(const QString& db_path, QObject* parent)
+    : QObject(parent), _db(std::make_unique<Database>(db_path))
+{
+    setObjectName(QStringLiteral("library"));
+    _data_version = _db->data_version();
+    _outside_timer = new QTimer(this);
+    _outside_timer->setInterval(OUTSIDE_CHECK_MS);
+    connect(_outside_timer, &QTimer::timeout, this, &Library::check_outside_changes);
+    _outside_timer->start();
+}
+
+Library::~Library() = default;
+
+void Library::close()
+{
+    _outside_timer->stop();
+    _db->close();
+}
+
+void Library::_record(const QString& what_key, const QString& name, RowIds ids, RowSet other_side)
+{
+    _history.record(HistoryStep{what_key, name, std::move(ids), std::move(other_side)});
+    emit history_changed();
+}
+
+// ---- Links and categories ----
+
+qint64 Library::add_link(const std::optional<QString>& title, const std::optional<QString>& url,
+                         std::optional<qint64> category_id, const std::optional<QString>& image_path)
+{
+    const qint64 id = _db->add_link(title, url, category_id, image_path);
+    _record(QStringLiteral("undo_link_added"), title.value_or(QString()).trimmed(), RowIds{{}, {id}, {}}, {});
+    emit links_changed(change(Kind::added, {id}));
+    return id;
+}
+
+void Library::update_link(qint64 link_id, const std::optional<QString>& title, const std::optional<QString>& url,
+                          std::optional<qint64> category_id, const std::optional<QString>& image_path)
+{
+    std::optional<LinkRecord> before = _db->link_record(link_id);
+    _db->update_link(link_id, title, url, category_id, image_path);
+    if (before) {
+        const QString name = before->title;
+        _record(QStringLiteral("undo_link_edited"), name, RowIds{{}, {link_id}, {}},
+                RowSet{{}, {std::move(*before)}, {}});
+    }
+    emit links_changed(change(Kind::edited, {link_id}));
+}
+
+void Library::delete_link(qint64 link_id)
+{
+    std::optional<LinkRecord> before = _db->link_record(link_id);
+    _db->delete_link(link_id);
+    if (before) {
+        const QString name = before->title;
+        _record(QStringLiteral("undo_link_deleted"), name, RowIds{{}, {link_id}, {}},
+                RowSet{{}, {std::move(*before)}, {}});
+        emit links_changed(change(Kind::deleted, {link_id}));
+        emit deleted(QStringLiteral("undo_link_deleted"), name);
+    }
+}
+
+qint64 Library::add_category(const std::optional<QString>& name)
+{
+    const qint64 id = _db->add_category(name);
+    _record(QStringLiteral("undo_category_added"), name.value_or(QString()).trimmed(), RowIds{{id}, {}, {}}, {});
+    emit categories_changed(change(Kind::added, {id}));
+    return id;
+}
+
+void Library::delete_category(qint64 category_id)
+{
+    const RowSet rows = _db->read_rows(RowIds{{category_id}, {}, {}});
+    RowSet before{rows.categories, _db->link_records_in_category(category_id), {}};
+    _db->delete_category(category_id);
+    if (before.categories.empty()) {
+        return;
+    }
+    const QString name = before.categories.front().name;
+    RowIds ids{{category_id}, {}, {}};
+    for (const LinkRecord& link : before.links) {
+        ids.links.push_back(link.id);
+    }
+    std::vector<qint64> link_ids = ids.links;
+    _record(QStringLiteral("undo_category_deleted"), name, std::move(ids), std::move(before));
+    emit categories_changed(change(Kind::deleted, {category_id}));
+    emit links_changed(change(Kind::edited, std::move(link_ids)));
+    emit deleted(QStringLiteral("undo_category_deleted"), name);
+}
+
+// ---- Notes ----
+
+qint64 Library::add_note(const std::optional<QString>& content, const std::optional<QString>& color)
+{
+    const qint64 id = _db->add_note(content, color);
+    _record(QStringLiteral("undo_note_added"), content.value_or(QString()), RowIds{{}, {}, {id}}, {});
+    emit notes_changed(change(Kind::added, {id}));
+    return id;
+}
+
+void Library::_note_change(qint64 note_id, const NoteRow& before, Kind kind)
+{
+    _record(kind == Kind::moved ? QStringLiteral("undo_note_moved") : QStringLiteral("undo_note_edited"),
+            before.content, RowIds{{}, {}, {note_id}}, RowSet{{}, {}, {before}});
+    emit notes_changed(change(kind, {note_id}));
+}
+
+void Library::update_note(qint64 note_id, const std::optional<QString>& content,
+                          const std::optional<QString>& color, bool pinned)
+{
+    const std::optional<NoteRow> before = _db->get_note(note_id);
+    _db->update_note(note_id, content, color, pinned);
+    if (before) {
+        _note_change(note_id, *before, Kind::edited);
+    }
+}
+
+void Library::move_note(qint64 note_id, int pos_x, int pos_y)
+{
+    const std::optional<NoteRow> before = _db->get_note(note_id);
+    _db->update_note_position(note_id, pos_x, pos_y);
+    if (before) {
+        _note_change(note_id, *before, Kind::moved);
+    }
+}
+
+void Library::delete_note(qint64 note_id)
+{
+    std::optional<NoteRow> before = _db->get_note(note_id);
+    _db->delete_note(note_id);
+    if (before) {
+        const QString name = before->content;
+        _record(QStringLiteral("undo_note_deleted"), name, RowIds{{}, {}, {note_id}},
+                RowSet{{}, {}, {std::move(*before)}});
+        emit notes_changed(change(Kind::deleted, {note_id}));
+        emit deleted(QStringLiteral("undo_note_deleted"), name);
+    }
+}
+
+// ---- Import ----
+
+ImportSummary Library::import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options)
+{
+    ImportSummary summary = pellio::import_bookmarks(*_db, bookmarks, options);
+    if (summary.added.link_ids.empty() && summary.added.category_ids.empty()) {
+        return summary;
+    }
+    // Before the import none of its rows existed: taking it back deletes them all.
+    _record(QStringLiteral("undo_import"), QString::number(summary.imported),
+            RowIds{summary.added.category_ids, summary.added.link_ids, {}}, {});
+    if (!summary.added.category_ids.empty()) {
+        emit categories_changed(change(Kind::added, summary.added.category_ids));
+    }
+    emit links_changed(change(Kind::added, summary.added.link_ids));
+    return summary;
+}
+
+// ---- History ----
+
+void Library::_announce_step(const HistoryStep& step)
+{
+    emit history_changed();
+    if (!step.ids.categories.empty()) {
+        emit categories_changed(change(Kind::restored, step.ids.categories));
+    }
+    if (!step.ids.links.empty() || !step.ids.categories.empty()) {
+        emit links_changed(change(Kind::restored, step.ids.links));
+    }
+    if (!step.ids.notes.empty()) {
+        emit notes_changed(change(Kind::restored, step.ids.notes));
+    }
+}
+
+bool Library::undo()
+{
+    const HistoryStep* step = _history.undo(*_db);
+    if (step == nullptr) {
+        return false;
+    }
+    _announce_step(*step);
+    return true;
+}
+
+bool Library::redo()
+{
+    const HistoryStep* step = _history.redo(*_db);
+    if (step == nullptr) {
+        return false;
+    }
+    _announce_step(*step);
+    return true;
+}
+
+// ---- Outside changes ----
+
+void Library::check_outside_changes()
+{
+    qint64 version = _data_version;
+    // A closed or briefly locked file is looked at again at the next tick.
+    if (!ignore_failure([&] { version = _db->data_version(); }) || version == _data_version) {
+        return;
+    }
+    _data_version = version;
+    announce_reload();
+}
+
+void Library::announce_reload()
+{
+    emit categories_changed(change(Kind::reloaded, {}));
+    emit links_changed(change(Kind::reloaded, {}));
+    emit notes_changed(change(Kind::reloaded, {}));
+}
+
+}  // namespace pellio

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "pellio/core/bookmarks/bookmark_import.h"
+#include "pellio/core/library/library_history.h"
+#include "pellio/core/storage/db.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace pellio {
+
+// What one change did to one kind of row.
+struct LibraryChange {
+    enum class Kind {
+        added,
+        edited,
+        deleted,
+        // A note's place on the board, and nothing else.
+        moved,
+        // Rows put back or taken again by undo or redo.
+        restored,
+        // Anything may have changed: another program wrote to the file, or a backup was restored.
+        reloaded,
+    };
+    Kind kind = Kind::reloaded;
+    std::vector<qint64> ids;
+};
+
+// The library of links, categories and notes as the window sees it. Every change goes through
+// here: it is stored, recorded so that it can be taken back, and announced by one signal for its
+// kind of row. Views read through `db()` and follow the signals; none tells another to redraw.
+class Library : public QObject {
+    Q_OBJECT
+public:
+    // Opens (creating or upgrading) the database file; fails like Database does.
+    explicit Library(const QString& db_path, QObject* parent = nullptr);
+    ~Library() override;
+
+    // For reading. Writing through it bypasses the history and the signals.
+    Database& db() { return *_db; }
+    const QString& db_path() const { return _db->db_path; }
+    // Closes the connection (at shutdown); every later operation fails.
+    void close();
+
+    qint64 add_link(const std::optional<QString>& title, const std::optional<QString>& url,
+                    std::optional<qint64> category_id, const std::optional<QString>& image_path);
+    void update_link(qint64 link_id, const std::optional<QString>& title, const std::optional<QString>& url,
+                     std::optional<qint64> category_id, const std::optional<QString>& image_path);
+    void delete_link(qint64 link_id);
+
+    qint64 add_category(const std::optional<QString>& name);
+    // Its links keep existing without a category; undo gives it back to them.
+    void delete_category(qint64 category_id);
+
+    qint64 add_note(const std::optional<QString>& content, const std::optional<QString>& color);
+    void update_note(qint64 note_id, const std::optional<QString>& content, const std::optional<QString>& color,
+                     bool pinned);
+    void move_note(qint64 note_id, int pos_x, int pos_y);
+    void delete_note(qint64 note_id);
+
+    // Adds the bookmarks as links (see import_bookmarks); the whole import is one step to undo.
+    ImportSummary import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options = {});
+
+    // Undo and redo of the changes made here. Each returns whether there was a step to take;
+    // a failure throws and leaves the step where it was.
+    bool can_undo() const { return _history.can_undo(); }
+    bool can_redo() const { return _history.can_redo(); }
+    bool undo();
+    bool redo();
+
+    // Looks whether another connection changed the file and, if so, announces a reload of every
+    // kind of row. Runs by itself every OUTSIDE_CHECK_MS while the library is open.
+    static constexpr int OUTSIDE_CHECK_MS = 400;
+    void check_outside_changes();
+    // Announces that anything may have changed (after a restore).
+    void announce_reload();
+
+signals:
+    void links_changed(const pellio::LibraryChange& change);
+    void categories_changed(const pellio::LibraryChange& change);
+    void notes_changed(const pellio::LibraryChange& change);
+    // Something was deleted that undo can give back: `what_key` is a translation key taking the
+    // name as %1 ("undo_link_deleted", ...).
+    void deleted(const QString& what_key, const QString& name);
+    // A step was recorded, taken back or made again.
+    void history_changed();
+
+private:
+    void _record(const QString& what_key, const QString& name, RowIds ids, RowSet other_side);
+    void _announce_step(const HistoryStep& step);
+    void _note_change(qint64 note_id, const NoteRow& before, LibraryChange::Kind kind);
+
+    std::unique_ptr<Database> _db;
+    LibraryHistory _history;
+    QTimer* _outside_timer = nullptr;
+    qint64 _data_version = 0;
+};
+
+}  // namespace pellio

@@ -1,0 +1,84 @@
+#include "pellio/core/links/link_query.h"
+
+#include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/links/link_search_cache.h"
+#include "pellio/core/storage/link_reader.h"
+
+#include <QElapsedTimer>
+#include <limits>
+
+namespace pellio {
+
+LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache)
+    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category)
+{
+    // A search text that cannot be folded keeps every row rather than none.
+    ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
+    _reader = std::make_unique<LinkReader>(db);
+}
+
+LinkQueryRead::~LinkQueryRead() = default;
+
+int LinkQueryRead::library_count() const
+{
+    return _reader->count();
+}
+
+void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<LinkRow> batch;
+    try {
+        while (_reading) {
+            // The category order shows nothing before the end, so it always reads on.
+            if ((!read_ahead && !_by_category && _rows->size() >= wanted) || clock.nsecsElapsed() >= budget_ns) {
+                return;
+            }
+            batch.clear();
+            _reading = _reader->read(batch, READ_BATCH);
+            for (const LinkRow& r : batch) {
+                _ids.push_back(r.id);
+            }
+            filter_by_category(batch, _filter);
+            for (LinkRow& r : batch) {
+                if (!_needle.isEmpty() && !_cache.matches(r, _needle)) {
+                    continue;
+                }
+                if (_by_category) {
+                    _keys.add(r);
+                }
+                _rows->push_back(std::move(r));
+            }
+        }
+        _finish();
+    } catch (const std::exception&) {
+        // What was read so far is kept; nothing more comes.
+        _reading = false;
+        _failed = true;
+    }
+}
+
+void LinkQueryRead::read_all()
+{
+    read(std::numeric_limits<std::size_t>::max(), std::numeric_limits<qint64>::max(), true);
+}
+
+void LinkQueryRead::_finish()
+{
+    // The whole library was read: the cache forgets links that are gone, the sort can run.
+    _cache.keep_only(_ids);
+    _ids = {};
+    if (_by_category) {
+        _keys.sort(*_rows);
+    }
+}
+
+std::vector<LinkRow> run_link_query(Database& db, const LinkQuery& query, LinkSearchCache& cache)
+{
+    LinkQueryRead read(db, query, cache);
+    read.read_all();
+    return std::move(*read.rows());
+}
+
+}  // namespace pellio

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pellio/core/links/link_filter.h"
+#include "pellio/core/links/link_modes.h"
+#include "pellio/core/storage/rows.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace pellio {
+
+class Database;
+class LinkReader;
+class LinkSearchCache;
+
+// What the links page asks for: a category, a search text and an order.
+struct LinkQuery {
+    CategoryFilter filter = CategoryFilter::all();
+    QString search;
+    SortMode sort = SortMode::newest;
+};
+
+// One pass over the library for a query: the rows that the category and the search keep,
+// appended to `rows()` as they are read, a batch at a time, so that the first screen can be shown
+// before the last row is read. In the category order nothing can be shown before the read ends
+// and the rows are sorted. Reads over a connection of its own (see LinkReader).
+class LinkQueryRead {
+public:
+    // Rows read between two looks at the clock.
+    static constexpr int READ_BATCH = 64;
+
+    // Opens the read; fails like the database's own operations.
+    LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache);
+    ~LinkQueryRead();
+    LinkQueryRead(const LinkQueryRead&) = delete;
+    LinkQueryRead& operator=(const LinkQueryRead&) = delete;
+
+    // Reads on until `wanted` rows are kept, the library is read to its end, or `budget_ns` has
+    // passed (at least one batch is read). With `read_ahead` it reads for the whole budget. A
+    // failure ends the read: what was kept so far stays, and failed() tells.
+    void read(std::size_t wanted, qint64 budget_ns, bool read_ahead);
+    // Reads everything at once.
+    void read_all();
+
+    bool reading() const { return _reading; }
+    bool failed() const { return _failed; }
+    // Whether the rows may be shown as they come: always, but in the category order only once
+    // every row is read and sorted.
+    bool showable() const { return !_by_category || !_reading; }
+    // The folded search text; empty when every row is kept.
+    const QString& needle() const { return _needle; }
+    // How many links the library holds; meaningful once the read has ended.
+    int library_count() const;
+    // The kept rows; the vector grows while reading.
+    const std::shared_ptr<std::vector<LinkRow>>& rows() const { return _rows; }
+
+private:
+    void _finish();
+
+    LinkSearchCache& _cache;
+    CategoryFilter _filter;
+    QString _needle;
+    bool _by_category = false;
+    std::unique_ptr<LinkReader> _reader;
+    bool _reading = true;
+    bool _failed = false;
+    std::shared_ptr<std::vector<LinkRow>> _rows = std::make_shared<std::vector<LinkRow>>();
+    // Every link read, for the search cache to forget the others.
+    std::vector<qint64> _ids;
+    CategorySortKeys _keys;
+};
+
+// The whole result of a query at once, for callers that need no first screen.
+std::vector<LinkRow> run_link_query(Database& db, const LinkQuery& query, LinkSearchCache& cache);
+
+}  // namespace pellio

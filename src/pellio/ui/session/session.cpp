@@ -1,0 +1,83 @@
+#include "pellio/ui/session/session.h"
+
+#include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/foundation/settings_keys.h"
+#include "pellio/ui/images/assets.h"
+#include "pellio/ui/style/theme.h"
+
+#include <QDir>
+#include <stdexcept>
+
+namespace pellio {
+
+Session::Session(const QString& data_dir, QObject* parent) : QObject(parent), _data_dir(data_dir)
+{
+    setObjectName(QStringLiteral("session"));
+    _settings = load_app_settings(_data_dir);
+    set_lang(LANG_SETTING.read(_settings));
+    _theme = THEME_SETTING.read(_settings);
+    set_appearance_mode(_theme == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    pellio::set_theme(_theme);
+
+    const QString db_file = QDir(_data_dir).filePath(DB_NAME);
+    try {
+        _library = std::make_unique<Library>(db_file, this);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot open the database " + QDir::toNativeSeparators(db_file).toStdString() +
+                                 ": " + e.what());
+    }
+    _assets = std::make_unique<AssetManager>(_data_dir);
+}
+
+Session::~Session() = default;
+
+void Session::set_language(const QString& lang_code)
+{
+    set_lang(lang_code);
+    // Stored as given: an unknown code is kept in the file and reads as English next time.
+    save_setting(_data_dir, _settings, LANG_SETTING, lang_code);
+    emit language_changed(LANG.str());
+}
+
+void Session::set_theme(const QString& theme_name)
+{
+    _theme = THEME_SETTING.normalise(theme_name);
+    save_setting(_data_dir, _settings, THEME_SETTING, _theme);
+    emit theme_changed(_theme);
+}
+
+void Session::on_close()
+{
+    emit close_requested();
+}
+
+void Session::close()
+{
+    _closing = true;
+    if (_busy > 0) {
+        return;
+    }
+    // The window goes regardless: a connection that fails to close has nothing left to lose.
+    ignore_failure([this] { _library->close(); });
+}
+
+Session::Busy::Busy(Session& session) : _session(&session)
+{
+    ++session._busy;
+}
+
+Session::Busy::~Busy()
+{
+    if (_session && --_session->_busy == 0 && _session->_closing) {
+        _session->close();
+    }
+}
+
+ImportSummary Session::import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options)
+{
+    return _library->import_bookmarks(bookmarks, options);
+}
+
+}  // namespace pellio

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "pellio/core/foundation/paths.h"
+#include "pellio/core/library/library.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace pellio {
+
+class AssetManager;
+
+// What one window works on: the library (the database and its history), the picture store, and
+// the settings with the live language and theme. No widget: pages and dialogs are handed the
+// session and follow its signals and the library's.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // Opens everything under `data_dir` and applies the saved language and palette. Fails when the
+    // database cannot be opened, naming the file.
+    explicit Session(const QString& data_dir, QObject* parent = nullptr);
+    ~Session() override;
+
+    Library& library() { return *_library; }
+    AssetManager& assets() { return *_assets; }
+    const QString& data_dir() const { return _data_dir; }
+
+    // Switches the interface language ("en" or "ar"), saves it and announces it. An unknown code
+    // is kept in the file and reads as English next time.
+    void set_language(const QString& lang_code);
+    // Saves the palette ("dark" or "light", normalised) and announces it; the window repaints
+    // itself in it.
+    void set_theme(const QString& theme_name);
+    // The palette last chosen.
+    const QString& current_theme() const { return _theme; }
+    // Asks the window to close (after the update hand-over, say).
+    void on_close();
+    // Closes the database at shutdown; while a long task runs (an import) the close waits for
+    // its end, and the task sees closing() and stops.
+    void close();
+    bool closing() const { return _closing; }
+
+    // Marks a long task that keeps the database open while the window's events run.
+    class Busy {
+    public:
+        explicit Busy(Session& session);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        QPointer<Session> _session;
+    };
+
+    // Imports bookmarks into the library as one step to undo.
+    ImportSummary import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options);
+
+signals:
+    void language_changed(const QString& lang_code);
+    void theme_changed(const QString& theme_name);
+    void close_requested();
+
+private:
+    QString _data_dir;
+    Settings _settings = Settings::object();
+    QString _theme;
+    std::unique_ptr<Library> _library;
+    std::unique_ptr<AssetManager> _assets;
+    int _busy = 0;
+    bool _closing = false;
+};
+
+}  // namespace pellio
