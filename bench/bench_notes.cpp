@@ -12,6 +12,7 @@
 #include "pellio/ui/notes/note_board.h"
 #include "pellio/ui/notes/note_card.h"
 #include "pellio/ui/notes/notes_page.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/theme.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -83,13 +84,13 @@ void flush_paint(QWidget* window)
 
 // A notes page in a window of the benchmark's size whose first render has run to its end.
 struct Shown {
-    explicit Shown(Database* db)
+    explicit Shown(Session* session)
     {
         set_theme(QStringLiteral("dark"));
         set_appearance_mode(QStringLiteral("Dark"));
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new NotesPage(&window, db);
+        page = new NotesPage(&window, session);
         layout->addWidget(page);
         window.resize(1600, 1000);
         window.show();
@@ -123,8 +124,9 @@ struct Shown {
 
 int run_render_case(const QString& dir)
 {
-    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    Shown shown(&db);
+    Session session(dir);
+    Database& db = session.library().db();
+    Shown shown(&session);
     QElapsedTimer clock;
     clock.start();
     const auto now = [&clock] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
@@ -172,8 +174,9 @@ int run_render_case(const QString& dir)
 // notes, so every first chunk is a full one.
 int run_search_case(const QString& dir)
 {
-    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    Shown shown(&db);
+    Session session(dir);
+    Database& db = session.library().db();
+    Shown shown(&session);
     auto* entry = shown.page->findChild<QLineEdit*>(QStringLiteral("search_entry"));
     std::vector<double> times;
     for (int round = 0; round < 10; ++round) {
@@ -197,8 +200,9 @@ int run_search_case(const QString& dir)
 // A card dragged across a pile of fifty: each step is one mouse move with the repaint it causes.
 int run_drag_case(const QString& dir)
 {
-    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    Shown shown(&db);
+    Session session(dir);
+    Database& db = session.library().db();
+    Shown shown(&session);
     NoteCard* card = shown.board->cards().back();  // on top of its pile
     int paints = 0;
     struct PaintCounter : QObject {
@@ -249,7 +253,8 @@ int run_drag_case(const QString& dir)
 int run_shot(const QString& theme, const QString& file)
 {
     QTemporaryDir tmp;
-    Database db(QDir(tmp.path()).filePath(QStringLiteral("data.db")));
+    Session session(tmp.path());
+    Database& db = session.library().db();
     for (int n = 0; n < 19; ++n) {
         const qint64 id = db.add_note(
             content_of(n),
@@ -266,7 +271,7 @@ int run_shot(const QString& theme, const QString& file)
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new NotesPage(&window, &db);
+    auto* page = new NotesPage(&window, &session);
     layout->addWidget(page);
     window.resize(1200, 700);
     window.show();

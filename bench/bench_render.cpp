@@ -9,6 +9,7 @@
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/links_page.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/theme.h"
 
@@ -156,8 +157,8 @@ int run_render_case(const QString& dir, const QString& view, const QString& name
 {
     set_theme(QStringLiteral("dark"));
     set_appearance_mode(QStringLiteral("Dark"));
-    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    AssetManager assets(dir);
+    Session session(dir);
+    Database& db = session.library().db();
     QElapsedTimer read;
     read.start();
     const int total = static_cast<int>(db.list_links().size());
@@ -166,11 +167,11 @@ int run_render_case(const QString& dir, const QString& view, const QString& name
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new LinksPage(&window, &db, &assets);
+    auto* page = new LinksPage(&window, &session);
     layout->addWidget(page);
     window.resize(1600, 1000);
     window.show();
-    page->toggle->set_value(view);
+    page->findChild<SegmentedButton*>(QStringLiteral("toggle"))->set_value(view);
 
     // Both renders run inside a real event loop, which also deletes the previous render's cells.
     QElapsedTimer clock;
@@ -234,17 +235,17 @@ struct Shown {
     LinksPage* page = nullptr;
 };
 
-void show_page(Shown& shown, Database& db, AssetManager& assets, const QString& view)
+void show_page(Shown& shown, Session& session, const QString& view)
 {
     set_theme(QStringLiteral("dark"));
     set_appearance_mode(QStringLiteral("Dark"));
     auto* layout = new QVBoxLayout(&shown.window);
     layout->setContentsMargins(0, 0, 0, 0);
-    shown.page = new LinksPage(&shown.window, &db, &assets);
+    shown.page = new LinksPage(&shown.window, &session);
     layout->addWidget(shown.page);
     shown.window.resize(1600, 1000);
     shown.window.show();
-    shown.page->toggle->set_value(view);
+    shown.page->findChild<SegmentedButton*>(QStringLiteral("toggle"))->set_value(view);
     QEventLoop loop;
     QObject::connect(shown.page, &LinksPage::render_finished, &loop,
                      [&loop](const QString&) { loop.quit(); });
@@ -255,17 +256,16 @@ void show_page(Shown& shown, Database& db, AssetManager& assets, const QString& 
 // From the end of the search delay (the delayed render runs) to the first screen of matches painted.
 int run_search_rerender_case(const QString& dir, const QString& name)
 {
-    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    AssetManager assets(dir);
+    Session session(dir);
     Shown shown;
-    show_page(shown, db, assets, QStringLiteral("Desktop"));
+    show_page(shown, session, QStringLiteral("Desktop"));
     const QString queries[] = {QStringLiteral("strasse"),      QStringLiteral("notes 9"),
                                QStringLiteral("ΣΕΛΊΔΑ 1"),     QStringLiteral("site4"),
                                QStringLiteral("reading list"), QStringLiteral("café")};
     std::vector<double> times;
     for (int round = 0; round < 3; ++round) {
         for (const QString& q : queries) {
-            shown.page->search_entry->setText(q);
+            shown.page->findChild<QLineEdit*>(QStringLiteral("search_entry"))->setText(q);
             QElapsedTimer t;
             t.start();
             // A screen holds at most 72 Desktop cells (12 lines of 6) at this window size; a search
@@ -309,10 +309,9 @@ int run_search_rerender_case(const QString& dir, const QString& name)
 // each frame is the scroll step and the repaint of the window.
 int run_scroll_case(const QString& dir, const QString& name)
 {
-    Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    AssetManager assets(dir);
+    Session session(dir);
     Shown shown;
-    show_page(shown, db, assets, QStringLiteral("Desktop"));
+    show_page(shown, session, QStringLiteral("Desktop"));
     auto* scroll = shown.page->findChild<QScrollArea*>(QStringLiteral("scroll"));
     QScrollBar* bar = scroll->verticalScrollBar();
     std::vector<double> frames;

@@ -1,4 +1,4 @@
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/paths.h"
 #include "support/test_env.h"

@@ -4,6 +4,7 @@
 // their object names; the sidebar's are rebuilt on every collapse and theme switch (the old ones
 // linger until deleted), so the window's current ones are read here.
 
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/shell/app.h"
@@ -19,7 +20,7 @@ struct AppTestAccess {
     static NotesPage* notes_page(const App* app) { return app->notes_page; }
     static QWidget* active_page(const App* app) { return app->active_page; }
     static bool _theme_switching(const App* app) { return app->_theme_switching; }
-    static const QString& data_dir(const App* app) { return app->data_dir; }
+    static const QString& data_dir(const App* app) { return app->session()->data_dir(); }
     static bool sidebar_collapsed(const App* app) { return app->sidebar_collapsed; }
     static int sidebar_icon_draws(const App* app) { return app->sidebar_icon_draws; }
     static NeonButton* btn_links(const App* app) { return app->btn_links; }

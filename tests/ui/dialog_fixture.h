@@ -3,6 +3,7 @@
 // The real main window on a fresh data folder, for the link dialog and category manager tests.
 
 #include "app_access.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/shell/app.h"
@@ -31,10 +32,10 @@ protected:
         pump(5);
     }
 
-    Database* db() { return app->database(); }
-    AssetManager* assets() { return app->asset_manager(); }
+    Database* db() { return &app->session()->library().db(); }
+    AssetManager* assets() { return &app->session()->assets(); }
 
-    QStringList image_files() const { return QDir(app->asset_manager()->images_dir).entryList(QDir::Files); }
+    QStringList image_files() const { return QDir(app->session()->assets().images_dir).entryList(QDir::Files); }
 
     qint64 category_id(const QString& name)
     {

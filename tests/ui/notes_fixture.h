@@ -4,6 +4,7 @@
 // note editor tests.
 
 #include "app_access.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/note_editor.h"
 #include "pellio/ui/notes/note_board.h"
@@ -50,7 +51,7 @@ protected:
         pump(5);
     }
 
-    Database* db() { return app->database(); }
+    Database* db() { return &app->session()->library().db(); }
     NotesPage* page() { return AppTestAccess::notes_page(app); }
     NoteBoard* board() { return page()->findChild<NoteBoard*>(QStringLiteral("board")); }
     std::vector<NoteCard*> cards() { return board()->cards(); }

@@ -1,4 +1,5 @@
 #include "app_access.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/storage/db.h"
@@ -129,7 +130,7 @@ TEST(ShowPage, MovesPagesAndMarksButtons)
 TEST(AppClose, ClosesDatabaseAndWindowEvenWhenAlreadyClosed)
 {
     QPointer<App> app = new App();
-    app->database()->close();
+    app->session()->library().close();
     app->on_close();
     ASSERT_TRUE(wait_until([&] { return app.isNull(); }));
 

@@ -1,12 +1,14 @@
 // Bookmark import and export as a person meets them, on the real main window: the summary and
 // error boxes, icons through the image store, a file dropped on the links page, the export through
 // the seam, and the duplicate-address question of the link dialogs.
+#include "links_page_access.h"
 #include "dialog_fixture.h"
 
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "pellio/ui/dialogs/settings_dialog.h"
-#include "pellio/ui/links/bookmark_transfer.h"
+#include "pellio/ui/dialogs/bookmark_transfer.h"
 #include "pellio/ui/links/links_page.h"
 
 #include <QAbstractButton>
@@ -73,15 +75,14 @@ protected:
     void import_through_seam(const QString& path)
     {
         scripted().file_answers.push_back(path);
-        choose_and_import_bookmarks(app, *db(), *assets(),
-                                    [this] { AppTestAccess::links_page(app)->render(); });
+        choose_and_import_bookmarks(app, *app->session());
     }
 
     QStringList filter_choices()
     {
         QStringList out;
-        for (int i = 0; i < AppTestAccess::links_page(app)->cat_filter_opt->count(); ++i) {
-            out << AppTestAccess::links_page(app)->cat_filter_opt->itemText(i);
+        for (int i = 0; i < LinksPageTestAccess::cat_filter_opt(AppTestAccess::links_page(app))->count(); ++i) {
+            out << LinksPageTestAccess::cat_filter_opt(AppTestAccess::links_page(app))->itemText(i);
         }
         return out;
     }
@@ -132,7 +133,7 @@ TEST_F(BookmarkTransferTest, ErrorBoxNamesTheFileAndTheReasonAndChangesNothing)
 
     // Cancelling the file choice does nothing at all.
     scripted().file_answers.emplace_back();
-    choose_and_import_bookmarks(app, *db(), *assets(), {});
+    choose_and_import_bookmarks(app, *app->session());
     EXPECT_EQ(scripted().calls_of(QStringLiteral("error")).size(), 1u);
 }
 
@@ -206,7 +207,7 @@ TEST_F(BookmarkTransferTest, ExportThroughTheSeamWritesIconsAndSaysHowItWent)
                    assets()->import_image(picture));
     const QString out = QDir(files.path()).filePath(QStringLiteral("out.html"));
     scripted().save_file_answers.push_back(out);
-    choose_and_export_bookmarks(app, *db(), *assets());
+    choose_and_export_bookmarks(app, *app->session());
 
     const auto infos = scripted().calls_of(QStringLiteral("info"));
     ASSERT_EQ(infos.size(), 1u);
@@ -228,7 +229,7 @@ TEST_F(BookmarkTransferTest, AddDialogAsksBeforeStoringAKnownAddress)
     db()->add_link(QStringLiteral("Portal"), QStringLiteral("https://example.com"), std::nullopt,
                    std::nullopt);
     const QString picture = make_picture(QStringLiteral("p.png"));
-    QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, db(), assets());
+    QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, app->session());
     dialog->show();
     QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("e_title")), QStringLiteral("Again"));
     QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("e_url")),
@@ -263,13 +264,13 @@ TEST_F(BookmarkTransferTest, EditDialogAsksOnlyAboutOtherLinks)
     db()->add_link(QStringLiteral("Two"), QStringLiteral("https://two.example/"), std::nullopt, std::nullopt);
     const qint64 two = db()->list_links().front().id;
 
-    QPointer<EditLinkDialog> same = new EditLinkDialog(app, db(), assets(), two);
+    QPointer<EditLinkDialog> same = new EditLinkDialog(app, app->session(), two);
     same->show();
     same->save();
     EXPECT_TRUE(scripted().calls_of(QStringLiteral("question")).empty());
     EXPECT_TRUE(wait_until([&] { return same.isNull() || !same->isVisible(); }, 2000));
 
-    QPointer<EditLinkDialog> dialog = new EditLinkDialog(app, db(), assets(), two);
+    QPointer<EditLinkDialog> dialog = new EditLinkDialog(app, app->session(), two);
     dialog->show();
     dialog->findChild<QLineEdit*>(QStringLiteral("e_url"))->setText(QStringLiteral("HTTPS://one.example"));
     scripted().yes_no_answers.push_back(false);

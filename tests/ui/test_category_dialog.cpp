@@ -1,5 +1,7 @@
+#include "links_page_access.h"
 #include "dialog_fixture.h"
 
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/links/links_page.h"
@@ -40,7 +42,7 @@ class CategoryDialogTest : public DialogTest {
 protected:
     CategoryDialog* open_dialog()
     {
-        auto* dialog = new CategoryDialog(app, db());
+        auto* dialog = new CategoryDialog(app, app->session());
         QObject::connect(dialog, &CategoryDialog::changed, [this] { ++changed; });
         return dialog;
     }
@@ -229,7 +231,7 @@ TEST_F(CategoryDialogTest, EscapeAndTheCloseButtonNotifyOnceAndClose)
 
 TEST_F(CategoryDialogTest, AFailingCallbackDoesNotKeepTheDialogOpen)
 {
-    QPointer<CategoryDialog> dialog = new CategoryDialog(app, db());
+    QPointer<CategoryDialog> dialog = new CategoryDialog(app, app->session());
     QObject::connect(dialog, &CategoryDialog::changed, [] { throw std::runtime_error("no render"); });
     add(dialog, "Work");
     EXPECT_EQ(errors(), std::vector<QString>{"no render"});
@@ -254,7 +256,7 @@ TEST_F(CategoryDialogTest, ThePageFollowsEveryChangeAndRendersOnceMoreOnClosing)
                    std::nullopt);
     auto* page = app->findChild<LinksPage*>();
     page->render();
-    page->cat_filter_opt->setCurrentText("Work");
+    LinksPageTestAccess::cat_filter_opt(page)->setCurrentText("Work");
     page->render();
     ASSERT_EQ(page->cat_filter_var(), "Work");
 
@@ -262,23 +264,25 @@ TEST_F(CategoryDialogTest, ThePageFollowsEveryChangeAndRendersOnceMoreOnClosing)
     QPointer<CategoryDialog> dialog = app->findChild<CategoryDialog*>();
     ASSERT_FALSE(dialog.isNull());
 
-    int renders = page->render_count;
+    // A new category only joins the filter; the links shown stay as they are.
+    int renders = page->render_count();
     add(dialog, "Travel");
-    EXPECT_EQ(page->render_count, renders + 1);
-    EXPECT_GE(page->cat_filter_opt->findText("Travel"), 0);
+    EXPECT_EQ(page->render_count(), renders);
+    EXPECT_GE(LinksPageTestAccess::cat_filter_opt(page)->findText("Travel"), 0);
 
-    renders = page->render_count;
+    renders = page->render_count();
     select(dialog, "Work");
     scripted().yes_no_answers = {true};
     press_delete(dialog);
-    EXPECT_EQ(page->render_count, renders + 1);
+    EXPECT_EQ(page->render_count(), renders + 1);
     EXPECT_EQ(page->cat_filter_var(), "All");
-    EXPECT_EQ(page->cat_filter_opt->findText("Work"), -1);
+    EXPECT_EQ(LinksPageTestAccess::cat_filter_opt(page)->findText("Work"), -1);
 
-    renders = page->render_count;
+    renders = page->render_count();
     QTest::keyClick(listbox(dialog), Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return dialog.isNull(); }, 2000));
-    EXPECT_EQ(page->render_count, renders + 1);
+    // Closing changes nothing, so nothing is drawn again.
+    EXPECT_EQ(page->render_count(), renders);
 }
 
 TEST_F(CategoryDialogTest, AFailureToOpenIsShownAsError)

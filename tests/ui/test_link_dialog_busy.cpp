@@ -3,6 +3,7 @@
 #include "dialog_fixture.h"
 #include "link_dialog_access.h"
 
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "support/test_server.h"
@@ -41,7 +42,7 @@ TEST_F(LinkDialogBusyTest, TheIconLookupShowsAStatusLineDisabledButtonsAndTheWai
         SCOPED_TRACE(c.lang);
         set_lang(QString::fromLatin1(c.lang));
         scripted().calls.clear();
-        QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, db(), assets());
+        QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, app->session());
         auto* status = dialog->findChild<QLabel*>(QStringLiteral("status_label"));
         auto* save = dialog->findChild<QAbstractButton*>(QStringLiteral("btn_save"));
         auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("btn_cancel"));

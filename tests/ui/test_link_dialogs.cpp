@@ -1,6 +1,8 @@
+#include "links_page_access.h"
 #include "dialog_fixture.h"
 #include "link_dialog_access.h"
 
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
@@ -28,14 +30,14 @@ class LinkDialogTest : public DialogTest {
 protected:
     AddLinkDialog* open_add()
     {
-        auto* dialog = new AddLinkDialog(app, db(), assets());
+        auto* dialog = new AddLinkDialog(app, app->session());
         QObject::connect(dialog, &AddLinkDialog::saved, [this] { ++saved; });
         return dialog;
     }
 
     EditLinkDialog* open_edit(qint64 link_id)
     {
-        auto* dialog = new EditLinkDialog(app, db(), assets(), link_id);
+        auto* dialog = new EditLinkDialog(app, app->session(), link_id);
         QObject::connect(dialog, &EditLinkDialog::saved, [this] { ++saved; });
         return dialog;
     }
@@ -184,8 +186,8 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
     });
     server.start();
 
-    const int renders = AppTestAccess::links_page(app)->render_count;
-    AppTestAccess::links_page(app)->btn_add_link->click();
+    const int renders = AppTestAccess::links_page(app)->render_count();
+    LinksPageTestAccess::btn_add_link(AppTestAccess::links_page(app))->click();
     QPointer<AddLinkDialog> dialog = app->findChild<AddLinkDialog*>();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
@@ -215,7 +217,7 @@ TEST_F(LinkDialogTest, SiteIconIsFetchedWithABusyCursorAndShownInTheGrid)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), icon);
     // The page renders again and its Desktop grid shows the icon instead of the placeholder tile.
-    EXPECT_EQ(AppTestAccess::links_page(app)->render_count, renders + 1);
+    EXPECT_EQ(AppTestAccess::links_page(app)->render_count(), renders + 1);
     EXPECT_TRUE(wait_until([&] {
         for (LinkCell* cell : AppTestAccess::links_page(app)->findChildren<LinkCell*>()) {
             if (cell->title() == "Local" && cell->has_thumbnail()) {
@@ -398,7 +400,7 @@ TEST_F(LinkDialogTest, ReturnSavesWhileEscapeCancelAndCloseDoNot)
 
 TEST_F(LinkDialogTest, AFailingCallbackIsReportedAndTheDialogStaysAlthoughTheLinkIsStored)
 {
-    QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, db(), assets());
+    QPointer<AddLinkDialog> dialog = new AddLinkDialog(app, app->session());
     QObject::connect(dialog, &AddLinkDialog::saved, [] { throw std::runtime_error("render broke"); });
     scripted().file_answers = {make_picture("a.png")};
     dialog->choose_image();
@@ -526,7 +528,7 @@ TEST_F(LinkDialogTest, EditErrorsShowTheirOwnMessage)
 TEST_F(LinkDialogTest, TheListRowEditButtonOpensTheDialogOrReportsALinkDeletedMeanwhile)
 {
     const qint64 id = add_link("Row");
-    AppTestAccess::links_page(app)->toggle->set_value("List");
+    LinksPageTestAccess::toggle(AppTestAccess::links_page(app))->set_value("List");
     AppTestAccess::links_page(app)->render();
     LinkListRow* row = nullptr;
     ASSERT_TRUE(wait_until(

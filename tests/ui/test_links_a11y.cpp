@@ -1,5 +1,6 @@
 // The links page through its accessibility interface, as a screen reader or a test driver uses
 // it: the view switch and the link menu must work as they do with the mouse.
+#include "links_page_access.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
@@ -66,17 +67,17 @@ TEST_F(LinksA11yTest, EveryActionOfAViewSegmentChoosesItAsAClickDoes)
         pump(20);
         ASSERT_EQ(page->view_mode(), ViewMode::desktop);
 
-        const int renders = page->render_count;
+        const int renders = page->render_count();
         iface->actionInterface()->doAction(action);
         // A press is animated: it lands a moment later, as a click would.
         EXPECT_TRUE(wait_until([&] { return page->view_mode() == ViewMode::list; }, 1000));
         EXPECT_TRUE(list->isChecked());
         EXPECT_FALSE(desktop->isChecked());
-        EXPECT_EQ(page->render_count, renders + 1);
+        EXPECT_EQ(page->render_count(), renders + 1);
 
         // Pressing the chosen segment again keeps it chosen and draws again, as a click does.
         iface->actionInterface()->doAction(action);
-        EXPECT_TRUE(wait_until([&] { return page->render_count == renders + 2; }, 1000));
+        EXPECT_TRUE(wait_until([&] { return page->render_count() == renders + 2; }, 1000));
         EXPECT_TRUE(list->isChecked());
         EXPECT_FALSE(desktop->isChecked());
         EXPECT_EQ(page->view_mode(), ViewMode::list);
@@ -92,7 +93,7 @@ TEST_F(LinksA11yTest, DISABLED_TheLinkMenuIsReachableAndItsItemsWorkThroughTheir
         second.add_link(QStringLiteral("Example"), QStringLiteral("https://example.org"), std::nullopt,
                         std::nullopt);
     }
-    const qint64 id = page->db->list_links().front().id;
+    const qint64 id = app->session()->library().db().list_links().front().id;
 
     QStringList items;
     bool found_in_page = false;

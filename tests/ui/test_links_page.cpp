@@ -1,7 +1,9 @@
 // The links page on the real main window and a fresh database: header, render, both views and the
 // link actions.
+#include "links_page_access.h"
 #include "app_access.h"
 #include "link_dialog_access.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
@@ -31,10 +33,6 @@
 #include <QUuid>
 
 namespace pellio {
-
-struct LinksPageTestAccess {
-    static QString renew_token(LinksPage* page) { return page->_tokens.renew(); }
-};
 
 namespace testing {
 namespace {
@@ -74,7 +72,7 @@ protected:
     }
 
     LinksPage* page() { return AppTestAccess::links_page(app); }
-    Database* db() { return app->database(); }
+    Database* db() { return &app->session()->library().db(); }
 
     qint64 category(const QString& name)
     {
@@ -150,17 +148,17 @@ TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
     EXPECT_EQ(message(), INVITE_EN);
 
     LinksPage* p = page();
-    EXPECT_EQ(p->header_label->text(), "Link Library");
-    EXPECT_EQ(p->btn_add_link->text(), "+ Add Link");
-    EXPECT_EQ(p->search_entry->placeholderText(), "Search links...");
+    EXPECT_EQ(LinksPageTestAccess::header_label(p)->text(), "Link Library");
+    EXPECT_EQ(LinksPageTestAccess::btn_add_link(p)->text(), "+ Add Link");
+    EXPECT_EQ(LinksPageTestAccess::search_entry(p)->placeholderText(), "Search links...");
     EXPECT_EQ(p->view_mode(), ViewMode::desktop);
-    EXPECT_EQ(p->toggle->value(), "Desktop");
+    EXPECT_EQ(LinksPageTestAccess::toggle(p)->value(), "Desktop");
     EXPECT_EQ(p->sort_var(), "Newest");
     EXPECT_EQ(p->cat_filter_var(), "All");
-    EXPECT_EQ(p->search_entry->width(), 240);
-    EXPECT_EQ(p->btn_add_link->width(), 140);
-    EXPECT_EQ(p->sort_opt->width(), 140);
-    EXPECT_EQ(p->cat_filter_opt->width(), 160);
+    EXPECT_EQ(LinksPageTestAccess::search_entry(p)->width(), 240);
+    EXPECT_EQ(LinksPageTestAccess::btn_add_link(p)->width(), 140);
+    EXPECT_EQ(LinksPageTestAccess::sort_opt(p)->width(), 140);
+    EXPECT_EQ(LinksPageTestAccess::cat_filter_opt(p)->width(), 160);
     for (const char* name : {"header_label", "btn_add_link", "search_entry", "toggle", "sort_opt",
                              "cat_filter_opt", "container", "scroll"}) {
         EXPECT_NE(p->findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
@@ -170,13 +168,13 @@ TEST_F(LinksPageTest, ShownAtStartWithItsHeaderInOrder)
     app->resize(1600, 1000);
     settle();
     const auto x = [p](QWidget* w) { return w->mapTo(p, QPoint(0, 0)).x(); };
-    EXPECT_LT(x(p->header_label), x(p->cat_filter_opt));
-    EXPECT_LT(x(p->cat_filter_opt), x(p->sort_opt));
-    EXPECT_LT(x(p->sort_opt), x(p->toggle));
-    EXPECT_LT(x(p->toggle), x(p->search_entry));
-    EXPECT_LT(x(p->search_entry), x(p->btn_add_link));
-    EXPECT_EQ(p->container->fill(), THEME.color(ColorRole::panel));
-    EXPECT_EQ(p->container->radius(), 18);
+    EXPECT_LT(x(LinksPageTestAccess::header_label(p)), x(LinksPageTestAccess::cat_filter_opt(p)));
+    EXPECT_LT(x(LinksPageTestAccess::cat_filter_opt(p)), x(LinksPageTestAccess::sort_opt(p)));
+    EXPECT_LT(x(LinksPageTestAccess::sort_opt(p)), x(LinksPageTestAccess::toggle(p)));
+    EXPECT_LT(x(LinksPageTestAccess::toggle(p)), x(LinksPageTestAccess::search_entry(p)));
+    EXPECT_LT(x(LinksPageTestAccess::search_entry(p)), x(LinksPageTestAccess::btn_add_link(p)));
+    EXPECT_EQ(LinksPageTestAccess::container(p)->fill(), THEME.color(ColorRole::panel));
+    EXPECT_EQ(LinksPageTestAccess::container(p)->radius(), 18);
 }
 
 TEST_F(LinksPageTest, EmptyStatesInBothLanguages)
@@ -204,9 +202,9 @@ TEST_F(LinksPageTest, EmptyStatesInBothLanguages)
             add(QStringLiteral("Something"));
         }
         set_lang(QString::fromUtf8(c.lang));
-        page()->search_entry->setText(QString::fromUtf8(c.search));
+        LinksPageTestAccess::search_entry(page())->setText(QString::fromUtf8(c.search));
         page()->refresh_category_filter();
-        page()->cat_filter_opt->setCurrentText(QString::fromUtf8(c.filter));
+        LinksPageTestAccess::cat_filter_opt(page())->setCurrentText(QString::fromUtf8(c.filter));
         render();
         EXPECT_EQ(message(), c.expected);
         EXPECT_TRUE(shown().isEmpty());
@@ -233,7 +231,7 @@ TEST_F(LinksPageTest, SearchTrimsAndFoldsOverTitlesAndStoredUrls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        page()->search_entry->setText(QString::fromUtf8(c.text));
+        LinksPageTestAccess::search_entry(page())->setText(QString::fromUtf8(c.text));
         render();
         EXPECT_EQ(shown(), c.expected);
     }
@@ -248,8 +246,8 @@ TEST_F(LinksPageTest, CategorySortPutsUncategorisedFirstAndKeepsTiesNewestFirst)
     add("zed");
     add("same", "https://old.example/", alpha);
     add("same", "https://new.example/", alpha);
-    page()->sort_opt->setCurrentText("Category");
-    page()->toggle->set_value("List");
+    LinksPageTestAccess::sort_opt(page())->setCurrentText("Category");
+    LinksPageTestAccess::toggle(page())->set_value("List");
     render();
     EXPECT_EQ(shown(), QStringList({"zed", "same", "same", "A", "b"}));
     const LinkListModel* m = page()->model();
@@ -272,8 +270,8 @@ TEST_F(LinksPageTest, CategoryFilterWithAwkwardNamesAndAfterDeletion)
     render();
 
     QStringList choices;
-    for (int i = 0; i < page()->cat_filter_opt->count(); ++i) {
-        choices << page()->cat_filter_opt->itemText(i);
+    for (int i = 0; i < LinksPageTestAccess::cat_filter_opt(page())->count(); ++i) {
+        choices << LinksPageTestAccess::cat_filter_opt(page())->itemText(i);
     }
     EXPECT_EQ(choices.count("All"), 1);
     EXPECT_EQ(choices.count("Uncategorized"), 1);
@@ -292,15 +290,15 @@ TEST_F(LinksPageTest, CategoryFilterWithAwkwardNamesAndAfterDeletion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
-        page()->cat_filter_opt->setCurrentText(QString::fromUtf8(c.filter));
-        const int before = page()->render_count;
-        emit page()->cat_filter_opt->activated(page()->cat_filter_opt->currentIndex());
-        EXPECT_EQ(page()->render_count, before + 1);
+        LinksPageTestAccess::cat_filter_opt(page())->setCurrentText(QString::fromUtf8(c.filter));
+        const int before = page()->render_count();
+        emit LinksPageTestAccess::cat_filter_opt(page())->activated(LinksPageTestAccess::cat_filter_opt(page())->currentIndex());
+        EXPECT_EQ(page()->render_count(), before + 1);
         settle();
         EXPECT_EQ(shown(), c.expected);
     }
 
-    page()->cat_filter_opt->setCurrentText("work");
+    LinksPageTestAccess::cat_filter_opt(page())->setCurrentText("work");
     db()->delete_category(work_lower);
     render();
     EXPECT_EQ(page()->cat_filter_var(), "All");
@@ -379,13 +377,13 @@ TEST_F(LinksPageTest, NewerRenderSupersedesALongOne)
     }
     for (const char* view : {"Desktop", "List"}) {
         SCOPED_TRACE(view);
-        page()->search_entry->clear();
-        page()->toggle->set_value(QString::fromUtf8(view));
+        LinksPageTestAccess::search_entry(page())->clear();
+        LinksPageTestAccess::toggle(page())->set_value(QString::fromUtf8(view));
         chunks.clear();
         page()->render();
         const QString old_token = *page()->_render_token();
         pump(3);  // a chunk or two more of the old render
-        page()->search_entry->setText(" ITEM 1");
+        LinksPageTestAccess::search_entry(page())->setText(" ITEM 1");
         page()->render();
         const QString new_token = *page()->_render_token();
         settle();
@@ -508,7 +506,7 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
     const qint64 work = category("Work");
     add("categorised", "https://work.example/", work);
     const qint64 loose = add("loose", "https://loose.example/");
-    page()->toggle->set_value("List");
+    LinksPageTestAccess::toggle(page())->set_value("List");
     render();
     ASSERT_EQ(canvas()->count(), 2);
     const LinkListRow* rows[] = {canvas()->row(0), canvas()->row(1)};
@@ -540,9 +538,9 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), app.data());
     EXPECT_EQ(LinkDialogTestAccess::link_id(dialog), loose);
-    const int before = page()->render_count;
+    const int before = page()->render_count();
     emit dialog->saved();
-    EXPECT_EQ(page()->render_count, before + 1);
+    EXPECT_EQ(page()->render_count(), before + 1);
     dialog->close();
     settle();
 
@@ -598,49 +596,49 @@ TEST_F(LinksPageTest, ActionIconsFollowThePalette)
 TEST_F(LinksPageTest, TypingFiveCharactersRendersOnceAfterTheLastKey)
 {
     add("hello world");
-    const int before = page()->render_count;
-    QTest::keyClicks(page()->search_entry, "hello");
+    const int before = page()->render_count();
+    QTest::keyClicks(LinksPageTestAccess::search_entry(page()), "hello");
     QElapsedTimer since_last_key;
     since_last_key.start();
-    EXPECT_EQ(page()->render_count, before);
-    ASSERT_TRUE(wait_until([&] { return page()->render_count > before; }, 2000));
+    EXPECT_EQ(page()->render_count(), before);
+    ASSERT_TRUE(wait_until([&] { return page()->render_count() > before; }, 2000));
     EXPECT_GE(since_last_key.elapsed(), 110);
     pump(300);
-    EXPECT_EQ(page()->render_count, before + 1);
+    EXPECT_EQ(page()->render_count(), before + 1);
     EXPECT_EQ(shown(), QStringList({"hello world"}));
 }
 
 TEST_F(LinksPageTest, ControlsRenderAndLanguageRelabels)
 {
     add("one");
-    int before = page()->render_count;
-    QTest::mouseClick(page()->toggle->segment("List"), Qt::LeftButton);
-    EXPECT_EQ(page()->render_count, before + 1);
+    int before = page()->render_count();
+    QTest::mouseClick(LinksPageTestAccess::toggle(page())->segment("List"), Qt::LeftButton);
+    EXPECT_EQ(page()->render_count(), before + 1);
     settle();
     EXPECT_EQ(canvas()->count(), 1);
     EXPECT_NE(canvas()->row(0), nullptr);
 
     set_lang("ar");
-    before = page()->render_count;
+    before = page()->render_count();
     page()->apply_language();
-    EXPECT_EQ(page()->header_label->text(), "مكتبة الروابط");
-    EXPECT_EQ(page()->btn_add_link->text(), "+ إضافة رابط");
-    EXPECT_EQ(page()->search_entry->placeholderText(), "ابحث عن رابط...");
-    EXPECT_EQ(page()->toggle->segment("List")->text(), "List");
-    EXPECT_EQ(page()->sort_opt->itemText(1), "Category");
-    ASSERT_TRUE(wait_until([&] { return page()->render_count == before + 1; }));
+    EXPECT_EQ(LinksPageTestAccess::header_label(page())->text(), "مكتبة الروابط");
+    EXPECT_EQ(LinksPageTestAccess::btn_add_link(page())->text(), "+ إضافة رابط");
+    EXPECT_EQ(LinksPageTestAccess::search_entry(page())->placeholderText(), "ابحث عن رابط...");
+    EXPECT_EQ(LinksPageTestAccess::toggle(page())->segment("List")->text(), "List");
+    EXPECT_EQ(LinksPageTestAccess::sort_opt(page())->itemText(1), "Category");
+    ASSERT_TRUE(wait_until([&] { return page()->render_count() == before + 1; }));
 }
 
 TEST_F(LinksPageTest, AddButtonAndCategoriesOpenTheirDialogsOnTheWindow)
 {
-    QTest::mouseClick(page()->btn_add_link, Qt::LeftButton);
+    QTest::mouseClick(LinksPageTestAccess::btn_add_link(page()), Qt::LeftButton);
     pump(10);
     auto* dialog = app->findChild<AddLinkDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), app.data());
-    const int before = page()->render_count;
+    const int before = page()->render_count();
     emit dialog->saved();
-    EXPECT_EQ(page()->render_count, before + 1);
+    EXPECT_EQ(page()->render_count(), before + 1);
     dialog->close();
     page()->open_categories();
     pump(10);
@@ -656,7 +654,7 @@ TEST_F(LinksPageTest, ViewsKeepWidgetsOnlyForWhatIsInSight)
     }
     for (const char* view : {"Desktop", "List"}) {
         SCOPED_TRACE(view);
-        page()->toggle->set_value(QString::fromUtf8(view));
+        LinksPageTestAccess::toggle(page())->set_value(QString::fromUtf8(view));
         render();
         ASSERT_EQ(canvas()->count(), 600);
         EXPECT_LT(canvas()->widget_count(), 200);
@@ -691,7 +689,7 @@ TEST_F(LinksPageTest, ListRowsAndCellsAnswerTheKeyboard)
     add("first", "https://first.example/");
     add("second", "https://second.example/");
     add("third", "https://third.example/");
-    page()->toggle->set_value("List");
+    LinksPageTestAccess::toggle(page())->set_value("List");
     render();
     app->activateWindow();
     LinkListRow* row = canvas()->row(0);
@@ -743,7 +741,7 @@ TEST_F(LinksPageTest, ListRowsAndCellsAnswerTheKeyboard)
     EXPECT_EQ(canvas()->row(0)->btn_delete()->accessibleName(), "حذف");
 
     // A Desktop cell opens on Enter and moves on with the arrows, six to a line.
-    page()->toggle->set_value("Desktop");
+    LinksPageTestAccess::toggle(page())->set_value("Desktop");
     render();
     app->activateWindow();
     canvas()->focus_index(0);
@@ -758,14 +756,14 @@ TEST_F(LinksPageTest, SearchFollowsAnEditedTitle)
 {
     const qint64 id = add("alpha", "https://a.example/");
     add("other", "https://o.example/");
-    page()->search_entry->setText("ALPHA");
+    LinksPageTestAccess::search_entry(page())->setText("ALPHA");
     render();
     EXPECT_EQ(shown(), QStringList({"alpha"}));
     db()->update_link(id, QStringLiteral("Beta"), QStringLiteral("https://a.example/"), std::nullopt,
                       std::nullopt);
     render();
     EXPECT_TRUE(shown().isEmpty());
-    page()->search_entry->setText("beta");
+    LinksPageTestAccess::search_entry(page())->setText("beta");
     render();
     EXPECT_EQ(shown(), QStringList({"Beta"}));
 }
@@ -776,7 +774,7 @@ TEST_F(LinksPageTest, PendingTimersDieWithThePage)
         add(QStringLiteral("n%1").arg(i));
     }
     auto* host = new QWidget;
-    auto* standalone = new LinksPage(host, db(), app->asset_manager());
+    auto* standalone = new LinksPage(host, app->session());
     host->resize(1000, 700);
     host->show();
     int drawn = 0;

@@ -1,5 +1,6 @@
 // Live theme and language switching with both pages built: where a switch ends, what it repaints,
 // and what a language change relabels and renders again.
+#include "links_page_access.h"
 #include "settings_fixture.h"
 
 #include "pellio/core/storage/db.h"
@@ -136,14 +137,14 @@ TEST_F(LiveSwitchTest, LanguageRelabelsBothPagesAndRendersEachAgain)
 {
     app->show_page("notes");
     pump(100);
-    const int links_renders = AppTestAccess::links_page(app)->render_count;
+    const int links_renders = AppTestAccess::links_page(app)->render_count();
     QSignalSpy notes_chunks(AppTestAccess::notes_page(app), &NotesPage::chunk_drawn);
     QFile::remove(QDir(data_folder()).filePath("settings.json"));
 
     app->set_language("ar");
     EXPECT_EQ(app->windowTitle(), QString::fromUtf8("بيليو - VORNA"));
     ASSERT_TRUE(wait_until([&] {
-        return notes_chunks.count() > 0 && AppTestAccess::links_page(app)->render_count > links_renders;
+        return notes_chunks.count() > 0 && AppTestAccess::links_page(app)->render_count() > links_renders;
     }));
     EXPECT_EQ(header(AppTestAccess::links_page(app))->text(), QString::fromUtf8("مكتبة الروابط"));
     EXPECT_EQ(header(AppTestAccess::notes_page(app))->text(), QString::fromUtf8("الملاحظات"));
@@ -156,11 +157,11 @@ TEST_F(LiveSwitchTest, LanguageRelabelsBothPagesAndRendersEachAgain)
     // The language in use again: relabels and writes the file again.
     QFile::remove(QDir(data_folder()).filePath("settings.json"));
     notes_chunks.clear();
-    const int before = AppTestAccess::links_page(app)->render_count;
+    const int before = AppTestAccess::links_page(app)->render_count();
     app->set_language("ar");
     EXPECT_EQ(settings_json()["lang"], "ar");
     ASSERT_TRUE(wait_until(
-        [&] { return notes_chunks.count() > 0 && AppTestAccess::links_page(app)->render_count > before; }));
+        [&] { return notes_chunks.count() > 0 && AppTestAccess::links_page(app)->render_count() > before; }));
 
     // A theme switch keeps the language: the new pages come up in Arabic.
     app->set_theme("light");

@@ -2,6 +2,7 @@
 // render, placement and dragging, the header's actions, accessibility and the theme switch.
 #include "notes_fixture.h"
 
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/ui/style/theme.h"
@@ -399,7 +400,7 @@ TEST_F(NotesPageTest, SmallBoardIsMeasuredAgainAtMostTwentyTimesThenDrawn)
     // A page of its own in a window too low for a usable board.
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* small = new NotesPage(&window, db());
+    auto* small = new NotesPage(&window, app->session());
     layout->addWidget(small);
     window.resize(700, 260);
     window.show();

@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 54> TRANSLATIONS = {{
+const std::array<Translation, 58> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -64,6 +64,10 @@ const std::array<Translation, 54> TRANSLATIONS = {{
     {"duplicate_link_title", "Link already saved", "الرابط محفوظ من قبل"},
     {"duplicate_link_question", "This address is already saved as \"%1\". Save it anyway?",
      "هذا العنوان محفوظ من قبل باسم \"%1\". هل تريد حفظه على أي حال؟"},
+    {"undo", "Undo", "تراجع"},
+    {"undo_link_deleted", "Link \u201c%1\u201d deleted", "تم حذف الرابط \u00ab%1\u00bb"},
+    {"undo_category_deleted", "Category \u201c%1\u201d deleted", "تم حذف التصنيف \u00ab%1\u00bb"},
+    {"undo_note_deleted", "Note deleted", "تم حذف الملاحظة"},
 }};
 
 namespace {

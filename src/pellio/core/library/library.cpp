@@ -22,6 +22,9 @@ Library::Library(const QString& db_path, QObject* parent)
     : QObject(parent), _db(std::make_unique<Database>(db_path))
 {
     setObjectName(QStringLiteral("library"));
+    // Connected first, so the count has moved before any view reacts.
+    connect(this, &Library::links_changed, this, [this] { ++_links_generation; });
+    connect(this, &Library::categories_changed, this, [this] { ++_links_generation; });
     _data_version = _db->data_version();
     _outside_timer = new QTimer(this);
     _outside_timer->setInterval(OUTSIDE_CHECK_MS);

@@ -80,6 +80,10 @@ public:
     // Announces that anything may have changed (after a restore).
     void announce_reload();
 
+    // Grows with every announced change to links or categories: a copy of the links made at one
+    // generation is the library's as long as the generation stays.
+    quint64 links_generation() const { return _links_generation; }
+
 signals:
     void links_changed(const pellio::LibraryChange& change);
     void categories_changed(const pellio::LibraryChange& change);
@@ -99,6 +103,9 @@ private:
     LibraryHistory _history;
     QTimer* _outside_timer = nullptr;
     qint64 _data_version = 0;
+    quint64 _links_generation = 0;
 };
 
 }  // namespace pellio
+
+Q_DECLARE_METATYPE(pellio::LibraryChange)

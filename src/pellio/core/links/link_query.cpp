@@ -9,19 +9,21 @@
 
 namespace pellio {
 
-LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache)
-    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category)
+LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all)
+    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category), _all(std::move(all))
 {
     // A search text that cannot be folded keeps every row rather than none.
     ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
-    _reader = std::make_unique<LinkReader>(db);
+    if (!_all) {
+        _reader = std::make_unique<LinkReader>(db);
+    }
 }
 
 LinkQueryRead::~LinkQueryRead() = default;
 
 int LinkQueryRead::library_count() const
 {
-    return _reader->count();
+    return _all ? static_cast<int>(_all->size()) : _reader->count();
 }
 
 void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
@@ -30,13 +32,25 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
     clock.start();
     std::vector<LinkRow> batch;
     try {
+        bool first = true;
         while (_reading) {
-            // The category order shows nothing before the end, so it always reads on.
-            if ((!read_ahead && !_by_category && _rows->size() >= wanted) || clock.nsecsElapsed() >= budget_ns) {
+            // The category order shows nothing before the end, so it always reads on. Every call
+            // reads at least one batch, so a read always ends.
+            if ((!read_ahead && !_by_category && _rows->size() >= wanted) ||
+                (!first && clock.nsecsElapsed() >= budget_ns)) {
                 return;
             }
+            first = false;
             batch.clear();
-            _reading = _reader->read(batch, READ_BATCH);
+            if (_all) {
+                const std::size_t end = std::min(_all->size(), _next + MEMORY_BATCH);
+                batch.assign(_all->begin() + static_cast<std::ptrdiff_t>(_next),
+                             _all->begin() + static_cast<std::ptrdiff_t>(end));
+                _next = end;
+                _reading = _next < _all->size();
+            } else {
+                _reading = _reader->read(batch, READ_BATCH);
+            }
             for (const LinkRow& r : batch) {
                 _ids.push_back(r.id);
             }

@@ -29,9 +29,15 @@ class LinkQueryRead {
 public:
     // Rows read between two looks at the clock.
     static constexpr int READ_BATCH = 64;
+    // Rows taken from memory between two looks at the clock.
+    static constexpr std::size_t MEMORY_BATCH = 512;
 
-    // Opens the read; fails like the database's own operations.
-    LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache);
+    using Rows = std::shared_ptr<const std::vector<LinkRow>>;
+
+    // Opens the read; fails like the database's own operations. With `all` (every link in the
+    // "Newest" order, as a whole read of the unchanged library gave them) the rows come from memory
+    // instead of the file: a search then costs a pass over folded texts, not a read of every row.
+    LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all = nullptr);
     ~LinkQueryRead();
     LinkQueryRead(const LinkQueryRead&) = delete;
     LinkQueryRead& operator=(const LinkQueryRead&) = delete;
@@ -54,6 +60,9 @@ public:
     int library_count() const;
     // The kept rows; the vector grows while reading.
     const std::shared_ptr<std::vector<LinkRow>>& rows() const { return _rows; }
+    // Whether the query keeps every link in the "Newest" order: its finished rows are then the
+    // whole library, fit to be given as `all` to later reads.
+    bool keeps_everything() const { return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category; }
 
 private:
     void _finish();
@@ -63,6 +72,8 @@ private:
     QString _needle;
     bool _by_category = false;
     std::unique_ptr<LinkReader> _reader;
+    Rows _all;
+    std::size_t _next = 0;
     bool _reading = true;
     bool _failed = false;
     std::shared_ptr<std::vector<LinkRow>> _rows = std::make_shared<std::vector<LinkRow>>();

@@ -2,7 +2,7 @@
 
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"

@@ -9,7 +9,7 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/session/session.h"
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"

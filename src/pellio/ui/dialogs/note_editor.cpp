@@ -1,5 +1,6 @@
 #include "pellio/ui/dialogs/note_editor.h"
 
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
@@ -7,7 +8,7 @@
 #include "pellio/core/notes/note_colors.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/session/session.h"
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/emoji_pixmap.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
@@ -72,11 +73,8 @@ NoteEditor::NoteEditor(QWidget* master, Session* session, const NoteRow& note_ro
     : QDialog(master), db(&session->library()), note_id(note_row.id)
 {
     setObjectName(QStringLiteral("note_editor"));
-    try {
-        apply_window_icon(this);
-    } catch (const std::exception&) {
-        // A window without its icon is still usable.
-    }
+    // A window without its icon is still usable.
+    ignore_failure([this] { apply_window_icon(this); });
     setWindowTitle(QStringLiteral("Sticky Note"));
     setWindowModality(Qt::WindowModal);
     setAutoFillBackground(true);
@@ -187,7 +185,7 @@ QWidget* NoteEditor::_build_header(const NoteRow& note_row)
                        "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 5px;"
                        " border: 1px solid %2; background: %3; }"
                        "QCheckBox::indicator:checked { background: %4; border-color: %4; }")
-            .arg(THEME[ColorRole::text], THEME[ColorRole::card_border], THEME[ColorRole::panel2],
+            .arg(THEME[ColorRole::text], THEME[ColorRole::muted], THEME[ColorRole::panel2],
                  THEME[ColorRole::accent2]));
 
     // Left to right: Close, Save, the colour, the pin.

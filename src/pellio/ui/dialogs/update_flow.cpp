@@ -1,5 +1,6 @@
 #include "pellio/ui/dialogs/update_flow.h"
 
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
@@ -207,10 +208,10 @@ void UpdateFlow::_on_download_done(const Target& target, const Outcome& outcome)
         return;
     }
     // Modal: nothing is started before the user has read it.
-    try {
+    // The hand-over goes on whether or not the notice could be shown.
+    ignore_failure([&] {
         seam().show_info(target.box_parent(), t(QStringLiteral("updates")), t(QStringLiteral("installing")));
-    } catch (const std::exception&) {
-    }
+    });
     try {
         launch_installer_and_restart(outcome.installer_path);
     } catch (const std::exception& e) {

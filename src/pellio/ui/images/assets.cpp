@@ -1,6 +1,6 @@
 #include "pellio/ui/images/assets.h"
 
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/net/icon_candidates.h"
 

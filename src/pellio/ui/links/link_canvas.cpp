@@ -1,5 +1,6 @@
 #include "pellio/ui/links/link_canvas.h"
 
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/text_style.h"
 
@@ -303,10 +304,8 @@ void LinkCanvas::_prefetch_thumbnails()
     for (int i = from; i < to; ++i) {
         const LinkRow& link = _model->row(i);
         if (link.image_path) {
-            try {
-                _thumbnails(link.image_path);  // the store keeps it
-            } catch (const std::exception&) {
-            }
+            // Decoding ahead is a nicety: a picture that fails now fails again, visibly, when shown.
+            ignore_failure([&] { _thumbnails(link.image_path); });  // the store keeps it
         }
     }
 }

@@ -11,9 +11,9 @@
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/links/header_layout.h"
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/page_title.h"
+#include "pellio/ui/dialogs/page_title.h"
 #include "pellio/ui/style/popup_menu.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/segmented_button.h"
@@ -253,6 +253,7 @@ void LinksPage::_schedule_render(int delay_ms)
 // chunk drawn.
 struct LinksPage::RenderRead {
     QString token;
+    quint64 generation = 0;
     ViewMode mode = ViewMode::desktop;
     int chunk = 8;
     std::unique_ptr<LinkQueryRead> read;
@@ -282,8 +283,12 @@ void LinksPage::render()
     read->token = token;
     read->mode = view_mode();
     read->chunk = read->mode == ViewMode::list ? 10 : 8;
+    read->generation = db->links_generation();
+    if (_all_links && _all_links_generation != read->generation) {
+        _all_links.reset();
+    }
     try {
-        read->read = std::make_unique<LinkQueryRead>(db->db(), query(), _search_cache);
+        read->read = std::make_unique<LinkQueryRead>(db->db(), query(), _search_cache, _all_links);
     } catch (const std::exception&) {
         // An unreadable library leaves the area empty; the actions that write report their failures.
         _read.reset();
@@ -324,6 +329,10 @@ void LinksPage::_render_step(const QString& token, bool first)
         _show_chunk(*render);
     }
     if (!read.reading() && render->shown >= count) {
+        if (!read.failed() && read.keeps_everything() && render->generation == db->links_generation()) {
+            _all_links = read.rows();
+            _all_links_generation = render->generation;
+        }
         _read.reset();
         emit render_finished(token);
         return;

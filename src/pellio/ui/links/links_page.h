@@ -131,6 +131,9 @@ private:
     QTimer* _search_after_id = nullptr;
     RenderToken _tokens;
     std::unique_ptr<RenderRead> _read;
+    // Every link as the last whole read of the unchanged library gave them, and its generation.
+    LinkQueryRead::Rows _all_links;
+    quint64 _all_links_generation = 0;
     LinkSearchCache _search_cache;
     LinkListModel* _model = nullptr;
     LinkCanvas* _canvas = nullptr;

@@ -12,7 +12,7 @@
 #include "pellio/ui/notes/note_card.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/page_title.h"
+#include "pellio/ui/dialogs/page_title.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
@@ -31,16 +31,22 @@ namespace pellio {
 
 namespace {
 
+bool dark_mode()
+{
+    const QString mode = appearance_mode();
+    return mode.isEmpty() || mode.toLower().startsWith(QLatin1StringView("dark"));
+}
+
 // The cork's colour follows the appearance mode the page is built in; a missing mode is dark.
 QColor board_colour()
 {
-    QString mode = appearance_mode();
-    if (mode.isEmpty()) {
-        mode = QStringLiteral("Dark");
-    }
-    return QColor::fromString(mode.toLower().startsWith(QLatin1StringView("dark"))
-                                  ? QLatin1StringView("#9A6B3A")
-                                  : QLatin1StringView("#E7D2B8"));
+    return QColor::fromString(dark_mode() ? QLatin1StringView("#9A6B3A") : QLatin1StringView("#E7D2B8"));
+}
+
+// The empty board's text: pale on the dark cork, dark brown on the light one (6.7 : 1).
+QColor board_text_colour()
+{
+    return dark_mode() ? QColor(0xF3, 0xE6, 0xD8) : QColor(0x5C, 0x3D, 0x1E);
 }
 
 }  // namespace
@@ -95,13 +101,8 @@ void NotesPage::_build_header(QVBoxLayout* page_layout)
     search_entry->setObjectName(QStringLiteral("search_entry"));
     search_entry->setFixedWidth(320);
     // Every keystroke and deletion redraws at once.
-    connect(search_entry, &QLineEdit::textChanged, this, [this] {
-        try {
-            render();
-        } catch (const std::exception&) {
-            // The board stays cleared; the next render tries again.
-        }
-    });
+    // A board that cannot be read stays cleared; the next render tries again.
+    connect(search_entry, &QLineEdit::textChanged, this, [this] { ignore_failure([this] { render(); }); });
 
     btn_new_note = new NeonButton(header, t(QStringLiteral("new_note")));
     btn_new_note->setObjectName(QStringLiteral("btn_new_note"));
@@ -148,13 +149,8 @@ QString NotesPage::new_color_var() const
 
 void NotesPage::_render_later(int delay_ms)
 {
-    QTimer::singleShot(delay_ms, this, [this] {
-        try {
-            render();
-        } catch (const std::exception&) {
-            // Nobody to tell from the event loop; the board keeps what it shows.
-        }
-    });
+    // Nobody to tell from the event loop; the board keeps what it shows.
+    QTimer::singleShot(delay_ms, this, [this] { ignore_failure([this] { render(); }); });
 }
 
 void NotesPage::_defer_render()
@@ -181,7 +177,7 @@ void NotesPage::render()
     if (rows.empty()) {
         board->show_message(LANG == "en" ? QStringLiteral("No notes yet. Click '+ New Note' to create one.")
                                          : QStringLiteral("لا توجد ملاحظات بعد. انقر + لإضافة ملاحظة"),
-                            QColor(0xF3, 0xE6, 0xD8));
+                            board_text_colour());
         return;
     }
 
@@ -235,11 +231,8 @@ NoteCard* NotesPage::_make_card(const NoteRow& row, QSize bounds)
 
 void NotesPage::_store_position(qint64 note_id, QPoint pos)
 {
-    try {
-        db->move_note(note_id, pos.x(), pos.y());
-    } catch (const std::exception&) {
-        // The card stays where it was dropped; the next render shows the stored place.
-    }
+    // The card stays where it was dropped; the next render shows the stored place.
+    ignore_failure([&] { db->move_note(note_id, pos.x(), pos.y()); });
 }
 
 void NotesPage::_open_editor(const NoteRow& row)

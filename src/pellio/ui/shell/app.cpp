@@ -1,6 +1,6 @@
 #include "pellio/ui/shell/app.h"
 
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
@@ -10,6 +10,7 @@
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/shell/default_seam.h"
+#include "pellio/ui/shell/undo_bar.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/theme.h"
@@ -108,6 +109,10 @@ void App::_create_pages()
     links_page->hide();
     notes_page = new NotesPage(main, _session.get());
     notes_page->hide();
+    // Built with the pages, so a new palette reaches it too.
+    delete _undo_bar;
+    _undo_bar = new UndoBar(main, _session.get());
+    _main_grid->addWidget(_undo_bar, 1, 0);
     _update_tab_order();
 }
 
@@ -193,11 +198,20 @@ void App::set_language(const QString& lang_code)
 void App::_relabel()
 {
     setWindowTitle(t(QStringLiteral("app_title")));
-    const bool empty = sidebar_collapsed;
-    if (btn_links) btn_links->setText(empty ? QString() : t(QStringLiteral("link_library")));
-    if (btn_categories) btn_categories->setText(empty ? QString() : t(QStringLiteral("manage_categories")));
-    if (btn_notes) btn_notes->setText(empty ? QString() : t(QStringLiteral("sticky_notes")));
-    if (btn_settings) btn_settings->setText(empty ? QString() : t(QStringLiteral("settings")));
+    // Collapsed buttons show only their icon; a screen reader and the tooltip still name them.
+    const std::pair<NeonButton*, const char*> buttons[] = {{btn_links, "link_library"},
+                                                           {btn_categories, "manage_categories"},
+                                                           {btn_notes, "sticky_notes"},
+                                                           {btn_settings, "settings"}};
+    for (const auto& [button, key] : buttons) {
+        if (button == nullptr) {
+            continue;
+        }
+        const QString text = t(QString::fromLatin1(key));
+        button->setText(sidebar_collapsed ? QString() : text);
+        button->setAccessibleName(text);
+        button->setToolTip(text);
+    }
 }
 
 void App::set_theme(const QString& name)

@@ -18,6 +18,7 @@ class NeonButton;
 class RoundedFrame;
 class Session;
 class StyledButton;
+class UndoBar;
 
 // The main window: sidebar column, page area, and the toggle on the border between them. It owns
 // the session (data, pictures, settings) and hands it to the pages and dialogs it opens.
@@ -37,6 +38,9 @@ public:
     // the notes page, a note).
     void focus_search();
     void add_item();
+    // Ctrl+Z takes the last change back; Ctrl+Shift+Z and Ctrl+Y make it again.
+    void undo();
+    void redo();
 
     // Live language and theme, through the session; the window follows its signals.
     void set_language(const QString& lang_code);
@@ -70,6 +74,9 @@ private:
     void _theme_step_show_page();
 
     void _build_sidebar();
+    QWidget* _build_sidebar_top(bool collapsed, int padx);
+    QWidget* _build_sidebar_nav(bool collapsed, int padx);
+    QWidget* _build_sidebar_footer(int padx);
     void _style_sidebar_toggle_btn();
     void _position_sidebar_toggle();
     void _ensure_sidebar_icons(int size = 22);
@@ -88,6 +95,7 @@ private:
     QPointer<LinksPage> links_page;
     QPointer<NotesPage> notes_page;
     QWidget* active_page = nullptr;
+    QPointer<UndoBar> _undo_bar;
 
     // Built by _build_sidebar.
     std::optional<QPixmap> logo_img;

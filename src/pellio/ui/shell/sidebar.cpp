@@ -4,7 +4,7 @@
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
@@ -174,6 +174,16 @@ void App::_build_sidebar()
         _sidebar_grid->setRowStretch(row, row == 2 ? 1 : 0);
     }
 
+    _sidebar_grid->addWidget(_build_sidebar_top(collapsed, padx), 0, 0);
+    _sidebar_grid->addWidget(_build_sidebar_nav(collapsed, padx), 1, 0);
+    // A rebuild keeps the shown page's highlight.
+    _mark_nav_buttons();
+    _sidebar_grid->addWidget(_build_sidebar_footer(padx), 3, 0);
+    _update_tab_order();
+}
+
+QWidget* App::_build_sidebar_top(bool collapsed, int padx)
+{
     // Top block: logo and, while expanded, the two-line title.
     auto* top = new QWidget(sidebar);
     auto* top_grid = new QGridLayout(top);
@@ -198,8 +208,12 @@ void App::_build_sidebar()
     } else {
         sidebar_title = nullptr;
     }
-    _sidebar_grid->addWidget(top, 0, 0);
+    return top;
 
+}
+
+QWidget* App::_build_sidebar_nav(bool collapsed, int padx)
+{
     // Navigation block.
     _ensure_sidebar_icons(24);
     auto* nav = new QWidget(sidebar);
@@ -235,10 +249,12 @@ void App::_build_sidebar()
     nav_box->addWidget(btn_notes);
     nav_box->addSpacing(CONTROL_GAP);
     nav_box->addWidget(btn_settings);
-    _sidebar_grid->addWidget(nav, 1, 0);
-    // A rebuild keeps the shown page's highlight.
-    _mark_nav_buttons();
+    return nav;
 
+}
+
+QWidget* App::_build_sidebar_footer(int padx)
+{
     // Footer: the maker's notice and the version.
     auto* footer = new QWidget(sidebar);
     auto* footer_box = new QVBoxLayout(footer);
@@ -261,8 +277,7 @@ void App::_build_sidebar()
     row_box->addWidget(maker_label, 1);
     row_box->addWidget(version_label, 0, Qt::AlignRight);
     footer_box->addWidget(row);
-    _sidebar_grid->addWidget(footer, 3, 0);
-    _update_tab_order();
+    return footer;
 }
 
 void App::toggle_sidebar()

@@ -1,6 +1,6 @@
-#include "pellio/ui/style/page_title.h"
+#include "pellio/ui/dialogs/page_title.h"
 
-#include "pellio/ui/style/app_icons.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/text_style.h"

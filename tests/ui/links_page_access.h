@@ -1,0 +1,31 @@
+#pragma once
+
+// What the links page tests read of the page's own state: its header's controls and its render
+// token. Pages are found through the window (AppTestAccess) or built by the test.
+
+#include "links_page_access.h"
+#include "pellio/ui/links/links_page.h"
+#include "pellio/ui/style/rounded_frame.h"
+#include "pellio/ui/style/segmented_button.h"
+#include "pellio/ui/style/styled_button.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+
+namespace pellio {
+
+struct LinksPageTestAccess {
+    static QString renew_token(LinksPage* page) { return page->_tokens.renew(); }
+    static QComboBox* cat_filter_opt(const LinksPage* page) { return page->cat_filter_opt; }
+    static QComboBox* sort_opt(const LinksPage* page) { return page->sort_opt; }
+    static QLineEdit* search_entry(const LinksPage* page) { return page->search_entry; }
+    static SegmentedButton* toggle(const LinksPage* page) { return page->toggle; }
+    static NeonButton* btn_add_link(const LinksPage* page) { return page->btn_add_link; }
+    static QLabel* header_label(const LinksPage* page) { return page->header_label; }
+    static RoundedFrame* container(const LinksPage* page) { return page->container; }
+    static QScrollArea* scroll(const LinksPage* page) { return page->scroll; }
+};
+
+}  // namespace pellio
