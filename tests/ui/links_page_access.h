@@ -26,6 +26,13 @@ struct LinksPageTestAccess {
     static QLabel* header_label(const LinksPage* page) { return page->header_label; }
     static RoundedFrame* container(const LinksPage* page) { return page->container; }
     static QScrollArea* scroll(const LinksPage* page) { return page->scroll; }
+    static const std::optional<QPixmap>& icon_open(const LinksPage* page) { return page->_icon_open; }
+    static const std::optional<QPixmap>& icon_edit(const LinksPage* page) { return page->_icon_edit; }
+    static const std::optional<QPixmap>& icon_delete(const LinksPage* page) { return page->_icon_delete; }
+    static const std::optional<std::pair<QString, int>>& action_icon_key(const LinksPage* page)
+    {
+        return page->_action_icon_key;
+    }
 };
 
 }  // namespace pellio

@@ -378,3 +378,52 @@ TEST_F(BookmarkTransferTest, ASlowImportShowsItsProgressAndItsCancelLeavesTheLib
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the window an import runs over, while it runs, cancels it: nothing is stored, nothing
+// is said, and nothing is deleted twice.
+TEST_F(BookmarkTransferTest, ClosingTheSettingsOrTheMainWindowDuringAnImportCancelsIt)
+{
+    QByteArray entries;
+    for (int i = 0; i < 3000; ++i) {
+        entries += "<DT><A HREF=\"https://closing.example/" + QByteArray::number(i) + "\">n</A>\n";
+    }
+    const QString path = bookmark_file(QStringLiteral("closing.html"), entries);
+    const QString db_path = db()->db_path;
+    const auto before = db()->list_links().size();
+
+    for (const bool main_window : {false, true}) {
+        SCOPED_TRACE(main_window ? "main window" : "settings dialog");
+        app->open_settings();
+        QPointer<SettingsDialog> dialog = app->findChild<SettingsDialog*>();
+        ASSERT_FALSE(dialog.isNull());
+        auto* import_button = dialog->findChild<QAbstractButton*>(QStringLiteral("btn_import_bookmarks"));
+        ASSERT_NE(import_button, nullptr);
+        bool closed = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!closed && app->findChild<QProgressDialog*>(QStringLiteral("import_progress")) != nullptr) {
+                closed = true;
+                if (main_window) {
+                    app->close();
+                } else {
+                    dialog->close();
+                }
+            }
+        });
+        closer.start(0);
+        scripted().file_answers.push_back(path);
+        import_button->click();
+        closer.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(scripted().calls_of(QStringLiteral("info")).empty());
+        EXPECT_TRUE(scripted().calls_of(QStringLiteral("error")).empty());
+        EXPECT_TRUE(wait_until([&] { return dialog.isNull(); }));
+    }
+    EXPECT_TRUE(wait_until([&] { return app.isNull(); }));
+    Database after(db_path);
+    EXPECT_EQ(after.list_links().size(), before);
+}
+
+}  // namespace

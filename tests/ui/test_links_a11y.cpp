@@ -1,6 +1,7 @@
 // The links page through its accessibility interface, as a screen reader or a test driver uses
 // it: the view switch and the link menu must work as they do with the mouse.
 #include "links_page_access.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/link_dialogs.h"

@@ -538,9 +538,10 @@ TEST_F(LinksPageTest, ListRowsShowMetaLineAndActOnTheirLink)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), app.data());
     EXPECT_EQ(LinkDialogTestAccess::link_id(dialog), loose);
+    // The page follows the library, not the dialog: a save signal that changed nothing draws nothing.
     const int before = page()->render_count();
     emit dialog->saved();
-    EXPECT_EQ(page()->render_count(), before + 1);
+    EXPECT_EQ(page()->render_count(), before);
     dialog->close();
     settle();
 
@@ -573,11 +574,11 @@ TEST_F(LinksPageTest, ActionIconsFollowThePalette)
         pellio::set_theme(QString::fromUtf8(c.theme));
         set_appearance_mode(QString::fromUtf8(c.mode));
         page()->_ensure_action_icons();
-        ASSERT_TRUE(page()->_icon_delete && page()->_icon_open && page()->_icon_edit);
-        EXPECT_EQ(page()->_action_icon_key, std::make_pair(QString::fromUtf8(c.theme), 18));
-        const QImage del = page()->_icon_delete->toImage();
-        const QImage open = page()->_icon_open->toImage();
-        const QImage edit = page()->_icon_edit->toImage();
+        ASSERT_TRUE(LinksPageTestAccess::icon_delete(page()) && LinksPageTestAccess::icon_open(page()) && LinksPageTestAccess::icon_edit(page()));
+        EXPECT_EQ(LinksPageTestAccess::action_icon_key(page()), std::make_pair(QString::fromUtf8(c.theme), 18));
+        const QImage del = LinksPageTestAccess::icon_delete(page())->toImage();
+        const QImage open = LinksPageTestAccess::icon_open(page())->toImage();
+        const QImage edit = LinksPageTestAccess::icon_edit(page())->toImage();
         EXPECT_EQ(del.size(), QSize(18, 18));
         EXPECT_EQ(del.pixelColor(9, 5), QColor(c.danger_text));   // lid
         EXPECT_EQ(del.pixelColor(9, 11), QColor(c.danger_text));  // middle groove
@@ -586,11 +587,11 @@ TEST_F(LinksPageTest, ActionIconsFollowThePalette)
         EXPECT_EQ(edit.pixelColor(9, 14), QColor(c.text));  // base line
     }
     // Same mode and size: nothing is drawn again.
-    const qint64 key = page()->_icon_delete->cacheKey();
+    const qint64 key = LinksPageTestAccess::icon_delete(page())->cacheKey();
     page()->_ensure_action_icons(18);
-    EXPECT_EQ(page()->_icon_delete->cacheKey(), key);
+    EXPECT_EQ(LinksPageTestAccess::icon_delete(page())->cacheKey(), key);
     page()->_ensure_action_icons(24);
-    EXPECT_EQ(page()->_icon_delete->size(), QSize(24, 24));
+    EXPECT_EQ(LinksPageTestAccess::icon_delete(page())->size(), QSize(24, 24));
 }
 
 TEST_F(LinksPageTest, TypingFiveCharactersRendersOnceAfterTheLastKey)
@@ -638,7 +639,7 @@ TEST_F(LinksPageTest, AddButtonAndCategoriesOpenTheirDialogsOnTheWindow)
     EXPECT_EQ(dialog->parentWidget(), app.data());
     const int before = page()->render_count();
     emit dialog->saved();
-    EXPECT_EQ(page()->render_count(), before + 1);
+    EXPECT_EQ(page()->render_count(), before);
     dialog->close();
     page()->open_categories();
     pump(10);

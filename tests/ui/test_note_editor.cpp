@@ -1,11 +1,14 @@
 // The note editor opened from the real notes board: what it shows from the row, what a save
 // stores, its keys, its ways out and its keyboard order.
+#include "contrast.h"
 #include "notes_fixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +74,27 @@ TEST_F(NoteEditorTest, ShowsTheRowMaximisedWithItsHeader)
     EXPECT_LT(button(editor, "btn_close")->x(), button(editor, "btn_save")->x());
     EXPECT_LT(button(editor, "btn_save")->x(), colour(editor)->x());
     EXPECT_LT(colour(editor)->x(), pin(editor)->x());
+}
+
+// The unticked "Pinned" box is seen by its outline: at least 3 : 1 against what is around it and
+// what is inside it, in the dark palette the window starts in.
+TEST_F(NoteEditorTest, TheUntickedPinBoxOutlineStandsOut)
+{
+    const qint64 id = db()->add_note(QStringLiteral("x"), QStringLiteral("Yellow"));
+    NoteEditor* editor = open(id);
+    ASSERT_NE(editor, nullptr);
+    QCheckBox* box = pin(editor);
+    ASSERT_FALSE(box->isChecked());
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage shot = box->grab().toImage();
+    const int y = indicator.center().y();
+    const double ratio = shot.devicePixelRatio();
+    const auto at = [&](int x) { return shot.pixelColor(QPoint(x, y) * ratio); };
+    const QColor outline = at(indicator.left());
+    EXPECT_GE(contrast_ratio(outline, at(indicator.left() + 4)), 3.0);
+    EXPECT_GE(contrast_ratio(outline, editor->palette().color(QPalette::Window)), 3.0);
 }
 
 TEST_F(NoteEditorTest, SaveStoresTheTextExactlyAsTypedAndStaysOpen)
@@ -144,7 +168,7 @@ TEST_F(NoteEditorTest, CtrlSSavesWithTheFocusInTheTextOrInTheHeader)
     EXPECT_TRUE(editor->isVisible());
 }
 
-TEST_F(NoteEditorTest, EscapeAndCloseDropUnsavedTextRedrawTheBoardAndClose)
+TEST_F(NoteEditorTest, EscapeAndCloseDropUnsavedTextAndClose)
 {
     for (const char* way : {"escape", "close"}) {
         SCOPED_TRACE(way);
@@ -162,7 +186,9 @@ TEST_F(NoteEditorTest, EscapeAndCloseDropUnsavedTextRedrawTheBoardAndClose)
         EXPECT_EQ(saved.count(), 1);
         ASSERT_TRUE(wait_until([&] { return alive.isNull(); }));
         EXPECT_EQ(stored(id)->content, QStringLiteral("kept"));
-        EXPECT_GE(renders->count(), 1);
+        // Nothing changed, so the board keeps its cards as they are.
+        EXPECT_EQ(renders->count(), 0);
+        EXPECT_EQ(card_of(id)->row().content, QStringLiteral("kept"));
     }
 }
 

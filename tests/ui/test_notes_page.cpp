@@ -1,5 +1,6 @@
 // The notes board on the real main window and a fresh database: the empty state, the chunked
 // render, placement and dragging, the header's actions, accessibility and the theme switch.
+#include "contrast.h"
 #include "notes_fixture.h"
 
 #include "pellio/ui/session/session.h"
@@ -392,6 +393,25 @@ TEST_F(NotesPageTest, RenderWhileTheLinksPageIsShownWaitsUntilTheNotesPageIsShow
     EXPECT_GE(NotesPageTestAccess::defer_tries(page()), 3);
     app->show_page(QStringLiteral("notes"));
     wait_drawn(2);
+}
+
+// The invitation on an empty board is readable on the light cork (it was pale on pale).
+TEST_F(NotesPageTest, TheEmptyBoardTextIsReadableOnTheLightCork)
+{
+    pellio::set_theme(QStringLiteral("light"));
+    set_appearance_mode(QStringLiteral("Light"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* light = new NotesPage(&window, app->session());
+    layout->addWidget(light);
+    window.resize(1000, 700);
+    window.show();
+    pump(20);
+    light->render();
+    auto* label = light->findChild<QLabel*>(QStringLiteral("empty_label"));
+    ASSERT_NE(label, nullptr);
+    const QColor cork = QColor::fromString(QStringLiteral("#E7D2B8"));
+    EXPECT_GE(contrast_ratio(label->palette().color(QPalette::WindowText), cork), 4.5);
 }
 
 TEST_F(NotesPageTest, SmallBoardIsMeasuredAgainAtMostTwentyTimesThenDrawn)

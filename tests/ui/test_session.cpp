@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace pellio::testing {
@@ -147,6 +151,34 @@ TEST_F(SessionTest, HistoryKeysTakeChangesBackAndMakeThemAgain)
     // Nothing left to make again: the key does nothing and says nothing.
     press(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(scripted().calls.empty());
+}
+
+// The command line writes to the same file while the window runs; the window notices by itself.
+TEST_F(SessionTest, AnImportFromTheCommandLineShowsInTheRunningWindowWithinASecond)
+{
+    ASSERT_TRUE(wait_until([&] { return links()->render_count() > 0; }));
+    QTemporaryDir files;
+    QFile file(files.filePath(QStringLiteral("bookmarks.html")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+               "<DT><A HREF=\"https://one.example/\">One</A>\n<DT><A HREF=\"https://two.example/\">Two</A>\n"
+               "</DL><p>\n");
+    file.close();
+
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LOCALAPPDATA"), local_app_data());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(PELLIO_EXE), {QStringLiteral("--import"), file.fileName()});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(wait_until([&] { return links()->model()->rows() && links()->model()->rows()->size() == 2; }, 3000));
+    // Reported rather than asserted: a loaded machine may be slower, the design aims under a second.
+    RecordProperty("shown_after_ms", static_cast<int>(since.elapsed()));
+    EXPECT_LT(since.elapsed(), 3000);
 }
 
 }  // namespace

@@ -62,6 +62,43 @@ TEST_F(SettingsDialogTest, OpensInArabicLightWithArabicNames)
     EXPECT_EQ(dialog->palette().color(QPalette::Window), THEME_LIGHT.color(ColorRole::bg));
 }
 
+// The first column of ink of a label's text, in the coordinates of `in`.
+int text_start(QLabel* label, QWidget* in)
+{
+    const QImage shot = label->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 1, 0);
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (shot.pixelColor(x, y) != background) {
+                return label->mapTo(in, QPoint(static_cast<int>(x / shot.devicePixelRatio()), 0)).x();
+            }
+        }
+    }
+    return -1;
+}
+
+// In Arabic the current version starts where every caption starts, not against the button.
+TEST_F(SettingsDialogTest, TheVersionStartsWithTheCaptionsInBothLanguages)
+{
+    for (const char* lang : {"en", "ar"}) {
+        SCOPED_TRACE(lang);
+        app->set_language(QString::fromLatin1(lang));
+        SettingsDialog* dialog = open_dialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* version = part<QLabel>(dialog, "current_version_label");
+        int caption = -1;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text() == t(QStringLiteral("updates"))) {
+                caption = text_start(label, dialog);
+            }
+        }
+        ASSERT_GE(caption, 0);
+        EXPECT_NEAR(text_start(version, dialog), caption, 3);
+        dialog->close();
+        pump(5);
+    }
+}
+
 TEST_F(SettingsDialogTest, SameThemeLeavesTheDialogOpen)
 {
     SettingsDialog* dialog = open_dialog();

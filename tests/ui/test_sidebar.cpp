@@ -149,4 +149,33 @@ TEST(Sidebar, NavigationButtonsSwitchPages)
     delete app;
 }
 
+// A screen reader and the pointer's tooltip name the buttons in the language just chosen, expanded
+// or collapsed, without the sidebar being rebuilt.
+TEST(Sidebar, ALiveLanguageSwitchRelabelsTooltipsAndAccessibleNames)
+{
+    App* app = new App();
+    for (const bool collapsed : {false, true}) {
+        SCOPED_TRACE(collapsed ? "collapsed" : "expanded");
+        if (collapsed) {
+            app->toggle_sidebar();
+            app->set_language(QStringLiteral("en"));
+        }
+        const int draws = AppTestAccess::sidebar_icon_draws(app);
+        app->set_language(QStringLiteral("ar"));
+        const std::pair<NeonButton*, const char*> buttons[] = {
+            {AppTestAccess::btn_links(app), "مكتبة الروابط"},
+            {AppTestAccess::btn_categories(app), "إدارة التصنيفات"},
+            {AppTestAccess::btn_notes(app), "الملاحظات"},
+        };
+        for (const auto& [button, arabic] : buttons) {
+            const QString text = QString::fromUtf8(arabic);
+            EXPECT_EQ(button->toolTip(), text);
+            EXPECT_EQ(button->accessibleName(), text);
+            EXPECT_EQ(button->text(), collapsed ? QString() : text);
+        }
+        EXPECT_EQ(AppTestAccess::sidebar_icon_draws(app), draws);
+    }
+    delete app;
+}
+
 }  // namespace

@@ -192,6 +192,8 @@ bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString&
     };
     ImportSummary summary;
     try {
+        // Starts the progress window's clock: reading a large file counts towards its half second.
+        progress->setValue(0);
         const std::optional<BookmarkFile> file = read_file_off_thread(path, cancelled);
         if (!file || cancelled()) {
             finish();
@@ -202,8 +204,10 @@ bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString&
         finish();
         return false;
     } catch (const std::exception& e) {
+        // Asked before the progress window closes: closing it counts as a cancel.
+        const bool quiet = cancelled();
         finish();
-        if (!cancelled()) {
+        if (!quiet) {
             seam().show_error(owner, QStringLiteral("Error"),
                               t(QStringLiteral("import_failed")).arg(shown_path(path), QString::fromUtf8(e.what())));
         }

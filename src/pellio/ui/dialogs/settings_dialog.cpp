@@ -126,6 +126,10 @@ QWidget* SettingsDialog::_build_update_row()
     version->setObjectName(QStringLiteral("current_version_label"));
     version->setFont(ui_font(BODY_FONT_PX));
     set_text_color(version, THEME.color(ColorRole::text));
+    // At the start like the captions, which the layout places; by default an Arabic text would be
+    // put at the far end by its own direction, against the button.
+    const Qt::Alignment start = version->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    version->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
     layout->addWidget(version, 1);
 
     btn_check_updates = new NeonButton(row, t(QStringLiteral("check_updates")));
