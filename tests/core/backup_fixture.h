@@ -33,9 +33,12 @@ protected:
     {
         SQLite::Transaction tx(db.connection());
         for (int i = 0; i < links; ++i) {
-            SQLite::Statement st(db.connection(),
-                                 "INSERT INTO links(title, url, created_at) VALUES (?, ?, '2024-05-01 12:00:00');");
-            st.bind(1, QString(tag + QStringLiteral(" %1 with a longer title to fill pages").arg(i)).toStdString());
+            SQLite::Statement st(
+                db.connection(),
+                "INSERT INTO links(title, url, created_at) VALUES (?, ?, '2024-05-01 12:00:00');");
+            st.bind(
+                1,
+                QString(tag + QStringLiteral(" %1 with a longer title to fill pages").arg(i)).toStdString());
             st.bind(2, QStringLiteral("https://example.com/%1/%2").arg(tag).arg(i).toStdString());
             st.exec();
         }

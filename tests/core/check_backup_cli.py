@@ -101,7 +101,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 1 and "Could not back up to" in r.stderr, "full disk exits 1: " + r.stderr)
     check(not [n for n in os.listdir(tmp) if n.startswith("full.db")], "no half backup: %s" % os.listdir(tmp))
     r = run(["--backup", os.path.join(tmp, "no-folder", "x.db")], env)
-    check(r.returncode == 1, "backup into a missing folder exits 1")
+    check(r.returncode == 1 and "There is no folder for the backup" in r.stderr,
+          "backup into a missing folder exits 1: " + r.stderr)
     r = run(["--backup", library], env)
     check(r.returncode == 1 and "the library itself" in r.stderr, "the library cannot be its own backup")
     check(links(library) == before, "the library is still whole")

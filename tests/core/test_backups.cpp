@@ -6,8 +6,8 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 #endif
 
 using namespace pellio;
@@ -88,8 +88,8 @@ TEST_F(BackupTest, DailyCopyAtTheFirstStartOfEachDay)
         bool makes_daily;
     };
     const Step steps[] = {
-        {at(15, 9), false, true},       {at(15, 18), false, false},    {at(15, 23, 59, 59), false, false},
-        {at(16, 0, 0, 1), false, true}, {at(17, 7), true, false},      {at(17, 8), false, true},
+        {at(15, 9), false, true},       {at(15, 18), false, false}, {at(15, 23, 59, 59), false, false},
+        {at(16, 0, 0, 1), false, true}, {at(17, 7), true, false},   {at(17, 8), false, true},
         {at(17, 8, 5), false, false},   {at(20, 12), false, true},
     };
     int dailies = 0;
@@ -127,14 +127,25 @@ TEST(BackupPruning, KeepsSevenDailiesAndTheLastDay)
     };
     const Case cases[] = {
         {"ten daily copies",
-         {{9 * D, BackupKind::Daily, false}, {8 * D, BackupKind::Daily, false}, {7 * D, BackupKind::Daily, false},
-          {6 * D, BackupKind::Daily, true}, {5 * D, BackupKind::Daily, true}, {4 * D, BackupKind::Daily, true},
-          {3 * D, BackupKind::Daily, true}, {2 * D, BackupKind::Daily, true}, {D, BackupKind::Daily, true},
+         {{9 * D, BackupKind::Daily, false},
+          {8 * D, BackupKind::Daily, false},
+          {7 * D, BackupKind::Daily, false},
+          {6 * D, BackupKind::Daily, true},
+          {5 * D, BackupKind::Daily, true},
+          {4 * D, BackupKind::Daily, true},
+          {3 * D, BackupKind::Daily, true},
+          {2 * D, BackupKind::Daily, true},
+          {D, BackupKind::Daily, true},
           {0, BackupKind::Daily, true}}},
         {"the last 24 hours, of every kind",
-         {{30 * D, BackupKind::Daily, true}, {3 * D, BackupKind::Import, false}, {D + 1, BackupKind::Upgrade, false},
-          {D, BackupKind::Restore, true}, {23 * H, BackupKind::Import, true}, {H, BackupKind::Upgrade, true},
-          {1, BackupKind::Import, true}, {1, BackupKind::Import, true}}},
+         {{30 * D, BackupKind::Daily, true},
+          {3 * D, BackupKind::Import, false},
+          {D + 1, BackupKind::Upgrade, false},
+          {D, BackupKind::Restore, true},
+          {23 * H, BackupKind::Import, true},
+          {H, BackupKind::Upgrade, true},
+          {1, BackupKind::Import, true},
+          {1, BackupKind::Import, true}}},
     };
     const QDateTime base(QDate(2026, 12, 15), QTime(21, 34, 0));
     for (const Case& c : cases) {
@@ -173,8 +184,8 @@ TEST_F(BackupTest, FailuresLeaveNoBackupAndAreReportedOnce)
         const char* reason;
     };
     std::vector<Case> cases = {
-        {"backups folder is a file",
-         [this] { write_bytes(backups_dir(), "not a folder"); }, "Cannot create the backup folder"},
+        {"backups folder is a file", [this] { write_bytes(backups_dir(), "not a folder"); },
+         "Cannot create the backup folder"},
         {"damaged library", [this] { damage(db_path()); }, "damaged"},
     };
 #ifdef Q_OS_UNIX
@@ -255,9 +266,10 @@ TEST_F(BackupTest, UpgradeOfAnOlderLayoutIsCopiedFirst)
     {
         SQLite::Database old(blocked.filePath(QStringLiteral("data.db")).toStdString(),
                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        old.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, "
-                 "color TEXT NOT NULL, pinned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
-                 "updated_at TEXT NOT NULL);");
+        old.exec(
+            "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, "
+            "color TEXT NOT NULL, pinned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
+            "updated_at TEXT NOT NULL);");
     }
     BackupStore blocked_store(blocked.path());
     Database upgraded(blocked.filePath(QStringLiteral("data.db")), blocked_store.upgrade_hook());
@@ -281,7 +293,8 @@ TEST_F(BackupTest, PruneLeavesOtherFilesAndClearsOldLeftovers)
     {
         QFile f(old_part);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                                  QFileDevice::FileModificationTime));
     }
     store.make_backup(BackupKind::Daily);
     EXPECT_TRUE(QFile::exists(mine));

@@ -41,7 +41,8 @@ TEST(InstanceGuard, SecondStartAsksTheFirstToShowUntilTheFirstEnds)
     // Another spelling of the same folder is the same folder.
     const InstanceGuard second(dir.path() + QStringLiteral("/./"));
     EXPECT_FALSE(second.is_primary());
-    EXPECT_EQ(InstanceGuard::server_name(dir.path() + QStringLiteral("/.")), InstanceGuard::server_name(dir.path()));
+    EXPECT_EQ(InstanceGuard::server_name(dir.path() + QStringLiteral("/.")),
+              InstanceGuard::server_name(dir.path()));
     EXPECT_EQ(ask_from_thread(second, 5000), 1);
     EXPECT_TRUE(wait_until([&] { return shown.count() == 1; }));
 
@@ -63,7 +64,8 @@ TEST(InstanceGuard, OtherMessagesAreIgnored)
     QTemporaryDir dir;
     const InstanceGuard first(dir.path());
     QSignalSpy shown(&first, &InstanceGuard::show_requested);
-    for (const QByteArray& message : {QByteArray("hello\n"), QByteArray("show me everything\n"), QByteArray(100, 'x')}) {
+    for (const QByteArray& message :
+         {QByteArray("hello\n"), QByteArray("show me everything\n"), QByteArray(100, 'x')}) {
         QLocalSocket client;
         client.connectToServer(InstanceGuard::server_name(dir.path()));
         ASSERT_TRUE(client.waitForConnected(2000));

@@ -71,13 +71,15 @@ TEST_F(BackupTest, RefusedFilesChangeNothing)
     damage(file("damaged.db"));
     write_bytes(file("text.db"), "These are my links, not a database.\n");
     {
-        SQLite::Database foreign(file("foreign.db").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database foreign(file("foreign.db").toStdString(),
+                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         foreign.exec("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, href TEXT);");
     }
     {
         SQLite::Database odd(file("odd.db").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        odd.exec("CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT);"
-                 "CREATE TABLE links (id INTEGER PRIMARY KEY, href TEXT);");
+        odd.exec(
+            "CREATE TABLE categories (id INTEGER PRIMARY KEY, name TEXT);"
+            "CREATE TABLE links (id INTEGER PRIMARY KEY, href TEXT);");
     }
     struct Case {
         QString path;
@@ -117,7 +119,8 @@ TEST_F(BackupTest, RefusedFilesChangeNothing)
         store.restore(db, file("good.db"));
         ADD_FAILURE() << "restored";
     } catch (const BackupError& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot create the backup folder"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot create the backup folder"), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(dump(db_path()), before);
 }
@@ -133,9 +136,11 @@ TEST_F(BackupTest, OldLayoutBackupIsUpgradedOnTheWayIn)
             "PRAGMA page_size=1024;"
             "CREATE TABLE categories (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE NOT NULL, "
             "created_at TEXT NOT NULL);"
-            "CREATE TABLE links (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, url TEXT NOT NULL, "
+            "CREATE TABLE links (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, url TEXT NOT "
+            "NULL, "
             "category_id INTEGER NULL, image_path TEXT NULL, created_at TEXT NOT NULL);"
-            "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, color TEXT NOT NULL, "
+            "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, color TEXT NOT "
+            "NULL, "
             "pinned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
             "INSERT INTO categories(name, created_at) VALUES ('Reading', '2019-01-01 00:00:00');"
             "INSERT INTO links(title, url, category_id, created_at) "

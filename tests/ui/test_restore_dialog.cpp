@@ -43,7 +43,10 @@ protected:
     }
 
     static QListWidget* list(RestoreDialog* dialog) { return dialog->findChild<QListWidget*>("backup_list"); }
-    static NeonButton* restore_button(RestoreDialog* dialog) { return dialog->findChild<NeonButton*>("btn_restore"); }
+    static NeonButton* restore_button(RestoreDialog* dialog)
+    {
+        return dialog->findChild<NeonButton*>("btn_restore");
+    }
 
     static QStringList lines(RestoreDialog* dialog)
     {
@@ -89,12 +92,13 @@ TEST_F(RestoreDialogTest, ListsBackupsNewestFirstWithWhatTheyHold)
     auto* dialog = open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Restore a backup"));
     EXPECT_FALSE(dialog->findChild<QLabel*>("no_backups")->isVisible());
-    EXPECT_EQ(lines(dialog), (QStringList{
-                                 QStringLiteral("2026-12-15 13:00:00   cannot be read   (before a restore)"),
-                                 QStringLiteral("2026-12-15 12:00:00   Links: 2 · Notes: 1   (before an import)"),
-                                 QStringLiteral("2026-12-15 11:00:00   Links: 2 · Notes: 1   (before an upgrade)"),
-                                 QStringLiteral("2026-12-15 10:00:00   Links: 1 · Notes: 0   (daily)"),
-                             }));
+    EXPECT_EQ(lines(dialog),
+              (QStringList{
+                  QStringLiteral("2026-12-15 13:00:00   cannot be read   (before a restore)"),
+                  QStringLiteral("2026-12-15 12:00:00   Links: 2 · Notes: 1   (before an import)"),
+                  QStringLiteral("2026-12-15 11:00:00   Links: 2 · Notes: 1   (before an upgrade)"),
+                  QStringLiteral("2026-12-15 10:00:00   Links: 1 · Notes: 0   (daily)"),
+              }));
     EXPECT_EQ(list(dialog)->accessibleName(), QStringLiteral("Backups"));
     EXPECT_FALSE(restore_button(dialog)->isEnabled());
     list(dialog)->setCurrentRow(1);
@@ -103,7 +107,8 @@ TEST_F(RestoreDialogTest, ListsBackupsNewestFirstWithWhatTheyHold)
 
     set_lang(QStringLiteral("ar"));
     auto* arabic = open();
-    EXPECT_EQ(lines(arabic).at(3), QString::fromUtf8("2026-12-15 10:00:00   الروابط: 1 · الملاحظات: 0   (يومية)"));
+    EXPECT_EQ(lines(arabic).at(3),
+              QString::fromUtf8("2026-12-15 10:00:00   الروابط: 1 · الملاحظات: 0   (يومية)"));
 }
 
 TEST_F(RestoreDialogTest, RestoreAsksFirstAndOnlyAYesRestores)

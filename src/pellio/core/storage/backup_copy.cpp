@@ -1,10 +1,10 @@
 #include "pellio/core/storage/backup_copy.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -156,6 +156,9 @@ void write_backup(const QString& source, const QString& dest, bool read_only_sou
     if (!QFileInfo(source).isFile()) {
         fail(QStringLiteral("There is no library at %1.").arg(shown(source)));
     }
+    if (!QFileInfo(QFileInfo(dest).absolutePath()).isDir()) {
+        fail(QStringLiteral("There is no folder for the backup %1.").arg(shown(dest)));
+    }
     if (is_library_file(source, dest)) {
         fail(QStringLiteral("A backup cannot replace the library itself (%1).").arg(shown(dest)));
     }
@@ -173,7 +176,8 @@ void write_backup(const QString& source, const QString& dest, bool read_only_sou
         try {
             mode = to.first_text("PRAGMA journal_mode=DELETE;");
         } catch (const BackupError& e) {
-            fail(QStringLiteral("Could not write the backup %1: %2").arg(shown(dest), QString::fromUtf8(e.what())));
+            fail(QStringLiteral("Could not write the backup %1: %2")
+                     .arg(shown(dest), QString::fromUtf8(e.what())));
         }
         if (mode != QLatin1StringView("delete")) {
             fail(QStringLiteral("Could not write the backup %1: journal mode %2").arg(shown(dest), mode));
@@ -202,7 +206,8 @@ void check_backup(const QString& path)
     const Connection db(path, SQLITE_OPEN_READONLY);
     check_integrity(db, path);
     const QString tables = db.first_text(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ('categories', 'links');");
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ('categories', "
+        "'links');");
     if (tables != QLatin1StringView("2")) {
         fail(QStringLiteral("The file %1 is not a Pellio library.").arg(shown(path)));
     }
@@ -212,7 +217,8 @@ int page_size_of(sqlite3* db)
 {
     sqlite3_stmt* st = nullptr;
     int size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size;", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size;", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
         size = sqlite3_column_int(st, 0);
     }
     sqlite3_finalize(st);
@@ -225,7 +231,8 @@ void match_page_size(const QString& path, int bytes)
     if (page_size_of(db.get()) == bytes) {
         return;
     }
-    const std::string sql = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(bytes) + "; VACUUM;";
+    const std::string sql =
+        "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(bytes) + "; VACUUM;";
     if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
         page_size_of(db.get()) != bytes) {
         fail(QStringLiteral("Could not prepare the backup for restoring: %1").arg(db.error()));

@@ -24,7 +24,8 @@ constexpr qint64 STALE_PART_SECS = 60 * 60;
 
 const QString TIME_FORMAT = QStringLiteral("yyyyMMdd-HHmmss");
 
-constexpr std::array KINDS = {BackupKind::Daily, BackupKind::Import, BackupKind::Upgrade, BackupKind::Restore};
+constexpr std::array KINDS = {BackupKind::Daily, BackupKind::Import, BackupKind::Upgrade,
+                              BackupKind::Restore};
 
 QString shown(const QString& path)
 {
@@ -114,14 +115,14 @@ private:
 QString backup_kind_name(BackupKind kind)
 {
     switch (kind) {
-    case BackupKind::Import:
-        return QStringLiteral("import");
-    case BackupKind::Upgrade:
-        return QStringLiteral("upgrade");
-    case BackupKind::Restore:
-        return QStringLiteral("restore");
-    case BackupKind::Daily:
-        break;
+        case BackupKind::Import:
+            return QStringLiteral("import");
+        case BackupKind::Upgrade:
+            return QStringLiteral("upgrade");
+        case BackupKind::Restore:
+            return QStringLiteral("restore");
+        case BackupKind::Daily:
+            break;
     }
     return QStringLiteral("daily");
 }
@@ -224,15 +225,18 @@ void BackupStore::restore(Database& db, const QString& file)
     }
     sqlite3* live = db.connection().getHandle();
     const QString suffix = QString::number(QRandomGenerator::global()->generate(), 16);
-    const TemporaryCopy copy(QDir(_dir).filePath(QStringLiteral("restore-") + suffix + QStringLiteral(".part")));
+    const TemporaryCopy copy(
+        QDir(_dir).filePath(QStringLiteral("restore-") + suffix + QStringLiteral(".part")));
     write_backup(file, copy.path(), true);
     match_page_size(copy.path(), page_size_of(live));
     try {
         Database upgraded(copy.path());
     } catch (const DatabaseLayoutError& e) {
-        fail(QStringLiteral("The file %1 is not a Pellio library: %2").arg(shown(file), QString::fromUtf8(e.what())));
+        fail(QStringLiteral("The file %1 is not a Pellio library: %2")
+                 .arg(shown(file), QString::fromUtf8(e.what())));
     } catch (const std::exception& e) {
-        fail(QStringLiteral("The file %1 cannot be restored: %2").arg(shown(file), QString::fromUtf8(e.what())));
+        fail(QStringLiteral("The file %1 cannot be restored: %2")
+                 .arg(shown(file), QString::fromUtf8(e.what())));
     }
     try {
         _backup_of(db.db_path, BackupKind::Restore);
@@ -262,7 +266,8 @@ QString BackupStore::_backup_of(const QString& db_path, BackupKind kind)
 
 QString BackupStore::_free_name(const QDateTime& time, BackupKind kind) const
 {
-    const QString stem = QStringLiteral("data-") + time.toString(TIME_FORMAT) + QLatin1Char('-') + backup_kind_name(kind);
+    const QString stem =
+        QStringLiteral("data-") + time.toString(TIME_FORMAT) + QLatin1Char('-') + backup_kind_name(kind);
     QString name = stem + QStringLiteral(".db");
     for (int n = 2; QFileInfo::exists(QDir(_dir).filePath(name)); ++n) {
         name = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".db");

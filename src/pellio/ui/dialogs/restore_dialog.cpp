@@ -137,7 +137,8 @@ void RestoreDialog::_restore_selected()
     }
     const BackupInfo backup = _backups[static_cast<std::size_t>(row)];
     const QString when = time_text(backup);
-    if (!seam().ask_yes_no(this, t(QStringLiteral("restore")), t(QStringLiteral("restore_confirm")).arg(when))) {
+    if (!seam().ask_yes_no(this, t(QStringLiteral("restore")),
+                           t(QStringLiteral("restore_confirm")).arg(when))) {
         return;
     }
     if (!run_reporting(this, [this, &backup] { _restore(backup.path); })) {
@@ -150,7 +151,8 @@ void RestoreDialog::_restore_selected()
     accept();
 }
 
-RestoreDialog* open_restore_dialog(QWidget* parent, const QString& data_dir, RestoreDialog::RestoreFunction restore)
+RestoreDialog* open_restore_dialog(QWidget* parent, const QString& data_dir,
+                                   RestoreDialog::RestoreFunction restore)
 {
     return new RestoreDialog(parent, data_dir, std::move(restore));
 }

@@ -49,6 +49,7 @@ private:
 };
 
 // Opens the dialog over `parent` for the backups of `data_dir`; `restore` does the restoring.
-RestoreDialog* open_restore_dialog(QWidget* parent, const QString& data_dir, RestoreDialog::RestoreFunction restore);
+RestoreDialog* open_restore_dialog(QWidget* parent, const QString& data_dir,
+                                   RestoreDialog::RestoreFunction restore);
 
 }  // namespace pellio
