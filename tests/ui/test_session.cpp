@@ -181,5 +181,30 @@ TEST_F(SessionTest, AnImportFromTheCommandLineShowsInTheRunningWindowWithinASeco
     EXPECT_LT(since.elapsed(), 3000);
 }
 
+// A restore through the session shows the restored library on the page at once; the history starts
+// again; a damaged file changes nothing.
+TEST_F(SessionTest, ARestoreShowsAtOnceAndADamagedBackupChangesNothing)
+{
+    const qint64 a = library().add_link(QStringLiteral("Kept"), QStringLiteral("https://kept.example"),
+                                        std::nullopt, std::nullopt);
+    const QString backup = app->session()->backups().make_backup(BackupKind::Daily);
+    const qint64 b = library().add_link(QStringLiteral("Later"), QStringLiteral("https://later.example"),
+                                        std::nullopt, std::nullopt);
+    ASSERT_TRUE(wait_until([&] { return links_shown({b, a}); }));
+
+    QTemporaryDir files;
+    QFile damaged(files.filePath(QStringLiteral("damaged.db")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("SQLite format 3") + QByteArray(4096, '\x5a'));
+    damaged.close();
+    EXPECT_ANY_THROW(app->session()->restore_backup(damaged.fileName()));
+    EXPECT_EQ(library().db().list_links().size(), 2u);
+    EXPECT_TRUE(library().can_undo());
+
+    app->session()->restore_backup(backup);
+    EXPECT_TRUE(wait_until([&] { return links_shown({a}); }));
+    EXPECT_FALSE(library().can_undo());
+}
+
 }  // namespace
 }  // namespace pellio::testing

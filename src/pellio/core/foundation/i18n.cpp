@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 58> TRANSLATIONS = {{
+const std::array<Translation, 76> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -56,7 +56,8 @@ const std::array<Translation, 58> TRANSLATIONS = {{
     {"export_bookmarks", "Export bookmarks…", "تصدير الإشارات المرجعية…"},
     {"importing_bookmarks", "Importing bookmarks...", "جاري استيراد الإشارات المرجعية..."},
     {"import_summary",
-     "Imported %1 links into %2 new categories. %3 were already in the library and %4 were not web addresses.",
+     "Imported %1 links into %2 new categories. %3 were already in the library and %4 were not web "
+     "addresses.",
      "تم استيراد %1 من الروابط في %2 من التصنيفات الجديدة. %3 موجودة في المكتبة من قبل و%4 ليست عناوين ويب."},
     {"import_failed", "Could not import %1: %2", "تعذّر استيراد %1: %2"},
     {"export_done", "Exported %1 links to %2.", "تم تصدير %1 من الروابط إلى %2."},
@@ -68,6 +69,29 @@ const std::array<Translation, 58> TRANSLATIONS = {{
     {"undo_link_deleted", "Link \u201c%1\u201d deleted", "تم حذف الرابط \u00ab%1\u00bb"},
     {"undo_category_deleted", "Category \u201c%1\u201d deleted", "تم حذف التصنيف \u00ab%1\u00bb"},
     {"undo_note_deleted", "Note deleted", "تم حذف الملاحظة"},
+    {"restore_backup", "Restore a backup…", "استعادة نسخة احتياطية…"},
+    {"backups", "Backups", "النسخ الاحتياطية"},
+    {"restore", "Restore", "استعادة"},
+    {"no_backups", "No backups yet.", "لا توجد نسخ احتياطية بعد."},
+    {"backup_row", "%1   Links: %2 · Notes: %3   (%4)", "%1   الروابط: %2 · الملاحظات: %3   (%4)"},
+    {"backup_unreadable", "%1   cannot be read   (%2)", "%1   تتعذّر قراءتها   (%2)"},
+    {"backup_kind_daily", "daily", "يومية"},
+    {"backup_kind_import", "before an import", "قبل الاستيراد"},
+    {"backup_kind_upgrade", "before an upgrade", "قبل الترقية"},
+    {"backup_kind_restore", "before a restore", "قبل الاستعادة"},
+    {"restore_confirm",
+     "Replace the whole library with the backup of %1?\nThe library as it is now is backed up first.",
+     "هل تريد استبدال المكتبة كلها بالنسخة الاحتياطية من %1؟\nتُنسخ المكتبة الحالية احتياطيًا أولًا."},
+    {"restored_from_backup", "The library was restored from the backup of %1.",
+     "تمت استعادة المكتبة من النسخة الاحتياطية المأخوذة في %1."},
+    {"restore_done", "Restored the library from %1.", "تمت استعادة المكتبة من %1."},
+    {"restore_failed", "Could not restore from %1: %2", "تعذّرت الاستعادة من %1: %2"},
+    {"backup_done", "Backed up the library to %1.", "تم نسخ المكتبة احتياطيًا إلى %1."},
+    {"backup_failed", "Could not back up to %1: %2", "تعذّر النسخ الاحتياطي إلى %1: %2"},
+    {"backup_skipped", "No backup was made before the import: %1",
+     "لم تُنسخ المكتبة احتياطيًا قبل الاستيراد: %1"},
+    {"already_running", "Pellio is already running on this data folder but does not answer.",
+     "بيليو يعمل من قبل على مجلد البيانات هذا لكنه لا يستجيب."},
 }};
 
 namespace {

@@ -18,8 +18,8 @@ LibraryChange change(Kind kind, std::vector<qint64> ids)
 
 }  // namespace
 
-Library::Library(const QString& db_path, QObject* parent)
-    : QObject(parent), _db(std::make_unique<Database>(db_path))
+Library::Library(const QString& db_path, QObject* parent, const Database::LayoutChangeHook& before_layout_change)
+    : QObject(parent), _db(std::make_unique<Database>(db_path, before_layout_change))
 {
     setObjectName(QStringLiteral("library"));
     // Connected first, so the count has moved before any view reacts.
@@ -212,6 +212,12 @@ bool Library::redo()
     }
     _announce_step(*step);
     return true;
+}
+
+void Library::clear_history()
+{
+    _history.clear();
+    emit history_changed();
 }
 
 // ---- Outside changes ----

@@ -37,8 +37,10 @@ struct LibraryChange {
 class Library : public QObject {
     Q_OBJECT
 public:
-    // Opens (creating or upgrading) the database file; fails like Database does.
-    explicit Library(const QString& db_path, QObject* parent = nullptr);
+    // Opens (creating or upgrading) the database file; fails like Database does. The hook runs
+    // before an older file's layout is changed (to copy it first).
+    explicit Library(const QString& db_path, QObject* parent = nullptr,
+                     const Database::LayoutChangeHook& before_layout_change = {});
     ~Library() override;
 
     // For reading. Writing through it bypasses the history and the signals.
@@ -72,6 +74,8 @@ public:
     bool can_redo() const { return _history.can_redo(); }
     bool undo();
     bool redo();
+    // Forgets every step (after a restore, the steps no longer fit the rows).
+    void clear_history();
 
     // Looks whether another connection changed the file and, if so, announces a reload of every
     // kind of row. Runs by itself every OUTSIDE_CHECK_MS while the library is open.

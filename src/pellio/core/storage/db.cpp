@@ -170,9 +170,40 @@ void check_existing_layout(SQLite::Database& db)
     }
 }
 
+// True when preparing the schema will create a table or add a column in a file that already holds
+// tables; a new, empty file has nothing to keep. Mirrors what _init_schema and _ensure_column do.
+bool changes_existing_layout(SQLite::Database& db)
+{
+    if (db.execAndGet("SELECT count(*) FROM sqlite_master;").getInt64() == 0) {
+        return false;
+    }
+    for (const auto& layout : LAYOUTS) {
+        SQLite::Statement info(db, std::string("PRAGMA table_info(") + layout.table + ");");
+        std::vector<std::string> present;
+        while (info.executeStep()) {
+            present.push_back(info.getColumn("name").getString());
+        }
+        if (present.empty()) {
+            return true;
+        }
+        if (std::string(layout.table) != "notes") {
+            continue;
+        }
+        for (const auto& column : ADDED_NOTE_COLUMNS) {
+            if (std::find(present.begin(), present.end(), column) == present.end()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-Database::Database(QString path) : db_path(std::move(path))
+Database::Database(QString path) : Database(std::move(path), LayoutChangeHook{}) {}
+
+Database::Database(QString path, LayoutChangeHook before_layout_change)
+    : db_path(std::move(path)), _before_layout_change(std::move(before_layout_change))
 {
     conn = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                               BUSY_TIMEOUT_MS);
@@ -192,6 +223,9 @@ Database::Database(QString path) : db_path(std::move(path))
     }
 
     check_existing_layout(*conn);
+    if (_before_layout_change && changes_existing_layout(*conn)) {
+        _before_layout_change(db_path);
+    }
 
     // WAL with full sync: every commit is durable, at a fraction of the rollback journal's cost.
     {

@@ -28,6 +28,11 @@ public:
 class Database {
 public:
     explicit Database(QString db_path);
+    // Called once while opening, before anything changes the layout of a file that already holds
+    // tables (an upgrade adds tables or columns), with the file's path: the moment to copy the old
+    // file. A throw ends the opening with the file as it was.
+    using LayoutChangeHook = std::function<void(const QString& db_path)>;
+    Database(QString db_path, LayoutChangeHook before_layout_change);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -93,6 +98,7 @@ private:
     void _ensure_column(const char* table, const char* column, const char* ddl_fragment);
 
     std::unique_ptr<SQLite::Database> conn;
+    LayoutChangeHook _before_layout_change;
 };
 
 }  // namespace pellio

@@ -2,11 +2,13 @@
 
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
+#include "pellio/ui/dialogs/restore_dialog.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/styled_button.h"
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QPointer>
 
 namespace pellio {
@@ -15,9 +17,13 @@ QWidget* build_library_actions(QWidget* parent, Session* session, int width)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("library_row"));
-    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, row);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(CONTROL_GAP);
+    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(CONTROL_GAP);
+    column->addLayout(layout);
 
     auto* import_button = new NeonButton(row, t(QStringLiteral("import_bookmarks")));
     import_button->setObjectName(QStringLiteral("btn_import_bookmarks"));
@@ -32,7 +38,23 @@ QWidget* build_library_actions(QWidget* parent, Session* session, int width)
         layout->setDirection(QBoxLayout::TopToBottom);
     }
 
+    // Restoring replaces everything, so it stands apart, below the two transfers.
+    auto* restore_button = new NeonButton(row, t(QStringLiteral("restore_backup")));
+    restore_button->setObjectName(QStringLiteral("btn_restore_backup"));
+    restore_button->setCursor(Qt::PointingHandCursor);
+    column->addWidget(restore_button);
+
     const QPointer<Session> owner(session);
+    QObject::connect(restore_button, &QAbstractButton::clicked, row, [row, owner] {
+        if (owner) {
+            open_restore_dialog(row->window(), owner->data_dir(),
+                                [owner](const QString& file) {
+                                    if (owner) {
+                                        owner->restore_backup(file);
+                                    }
+                                });
+        }
+    });
     QObject::connect(import_button, &QAbstractButton::clicked, row, [row, owner] {
         if (owner) {
             choose_and_import_bookmarks(row->window(), *owner);

@@ -7,12 +7,15 @@
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/style/theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <stdexcept>
 
 namespace pellio {
 
-Session::Session(const QString& data_dir, QObject* parent) : QObject(parent), _data_dir(data_dir)
+Session::Session(const QString& data_dir, QObject* parent)
+    : QObject(parent), _data_dir(data_dir), _backups(data_dir)
 {
     setObjectName(QStringLiteral("session"));
     _settings = load_app_settings(_data_dir);
@@ -23,7 +26,7 @@ Session::Session(const QString& data_dir, QObject* parent) : QObject(parent), _d
 
     const QString db_file = QDir(_data_dir).filePath(DB_NAME);
     try {
-        _library = std::make_unique<Library>(db_file, this);
+        _library = std::make_unique<Library>(db_file, this, _backups.upgrade_hook());
     } catch (const std::exception& e) {
         throw std::runtime_error("Cannot open the database " + QDir::toNativeSeparators(db_file).toStdString() +
                                  ": " + e.what());
@@ -77,7 +80,60 @@ Session::Busy::~Busy()
 
 ImportSummary Session::import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options)
 {
+    // A failed copy does not stop the import, which undo can still take back while the window runs.
+    try {
+        _backups.make_backup(BackupKind::Import);
+    } catch (const std::exception& e) {
+        _report_backup_failure(t(QStringLiteral("backup_skipped")).arg(QString::fromUtf8(e.what())));
+    }
     return _library->import_bookmarks(bookmarks, options);
+}
+
+void Session::_report_backup_failure(const QString& text)
+{
+    if (_backup_problem_said || _closing) {
+        return;
+    }
+    _backup_problem_said = true;
+    emit backup_problem(text);
+}
+
+void Session::start_daily_backup()
+{
+    // The copy made before an older file was upgraded, when opening, may have failed.
+    if (_backups.claim_failure_report()) {
+        _report_backup_failure(_backups.last_failure());
+    }
+    const QPointer<Session> self(this);
+    const QString dir = _data_dir;
+    // Its own store and connection: a large library takes a while to copy, and the window goes on.
+    QThreadPool::globalInstance()->start([self, dir] {
+        QString failure;
+        try {
+            BackupStore(dir).backup_if_due();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (failure.isEmpty()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, failure] {
+                if (self) {
+                    self->_report_backup_failure(failure);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Session::restore_backup(const QString& file)
+{
+    const Busy busy(*this);
+    _backups.restore(_library->db(), file);
+    _library->clear_history();
+    _library->announce_reload();
 }
 
 }  // namespace pellio

@@ -2,6 +2,7 @@
 
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/library/library.h"
+#include "pellio/core/storage/backups.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,13 +55,25 @@ public:
         QPointer<Session> _session;
     };
 
-    // Imports bookmarks into the library as one step to undo.
+    // Imports bookmarks into the library as one step to undo, after a backup of the library.
     ImportSummary import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options);
+
+    // The backups of the data folder.
+    BackupStore& backups() { return _backups; }
+    // Makes the day's backup, if there is none yet, off the window's thread; a failure is announced
+    // once per run through backup_problem.
+    void start_daily_backup();
+    // Replaces the library with a backup (backing the current one up first) and shows it on every
+    // page; the history of changes starts again. Fails with the reason, changing nothing.
+    void restore_backup(const QString& file);
 
 signals:
     void language_changed(const QString& lang_code);
     void theme_changed(const QString& theme_name);
     void close_requested();
+    // A backup could not be made; said once per run, since a folder that cannot be written fails
+    // every time.
+    void backup_problem(const QString& text);
 
 private:
     QString _data_dir;
@@ -68,6 +81,10 @@ private:
     QString _theme;
     std::unique_ptr<Library> _library;
     std::unique_ptr<AssetManager> _assets;
+    void _report_backup_failure(const QString& text);
+
+    BackupStore _backups;
+    bool _backup_problem_said = false;
     int _busy = 0;
     bool _closing = false;
 };

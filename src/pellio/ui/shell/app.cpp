@@ -5,6 +5,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/paths.h"
+#include "pellio/core/foundation/seam.h"
 #include "pellio/ui/dialogs/settings_dialog.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
@@ -101,6 +102,10 @@ void App::_follow_session()
         // After the current event: the request may come from inside a dialog's handler.
         QTimer::singleShot(0, this, [this] { on_close(); });
     });
+    connect(_session.get(), &Session::backup_problem, this,
+            [this](const QString& text) { seam().show_warning(this, t(QStringLiteral("backups")), text); });
+    // Once the first screen is up: the copy runs off the window's thread, but starting it costs.
+    QTimer::singleShot(DAILY_BACKUP_DELAY_MS, this, [this] { _session->start_daily_backup(); });
 }
 
 void App::_create_pages()

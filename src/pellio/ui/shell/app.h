@@ -57,6 +57,8 @@ public:
     // Width of the sidebar column when expanded and when collapsed.
     static constexpr int SIDEBAR_WIDTH = 290;
     static constexpr int SIDEBAR_COLLAPSED_WIDTH = 72;
+    // How long after the start the day's backup is made.
+    static constexpr int DAILY_BACKUP_DELAY_MS = 2000;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

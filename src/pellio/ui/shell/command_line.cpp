@@ -6,6 +6,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/storage/backups.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
@@ -22,23 +23,61 @@ namespace pellio {
 namespace {
 
 const char* const USAGE =
-    "Usage: pellio [--import FILE | --export FILE | --help]\n"
+    "Usage: pellio [--import FILE | --export FILE | --backup FILE | --restore FILE | --help]\n"
     "\n"
     "Without options Pellio opens its window.\n"
     "\n"
     "  --import FILE   add the bookmarks of FILE to the library: a bookmark HTML file, a Chromium\n"
     "                  \"Bookmarks\" file or a Firefox places.sqlite; prints what was imported\n"
     "  --export FILE   write every link of the library to FILE as a bookmark HTML file\n"
+    "  --backup FILE   write a checked copy of the library (links, categories, notes) to FILE\n"
+    "  --restore FILE  replace the library with the backup FILE; the library as it was is\n"
+    "                  kept in the backups folder first\n"
     "  --help          show this help\n";
 
 struct Action {
-    enum Kind { Import, Export } kind;
+    enum Kind { Import, Export, Backup, Restore } kind;
     QString path;
 };
 
 void print_error(const QString& text)
 {
     std::fprintf(stderr, "pellio: %s\n", text.toLocal8Bit().constData());
+}
+
+void print_line(const QString& text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+}
+
+// --backup FILE and --restore FILE; false after printing the error.
+bool run_backup_action(const Action& action, Database& db, BackupStore& backups)
+{
+    const QString shown = QDir::toNativeSeparators(action.path);
+    const bool backup = action.kind == Action::Backup;
+    try {
+        if (backup) {
+            write_backup(db.db_path, action.path);
+        } else {
+            backups.restore(db, action.path);
+        }
+    } catch (const std::exception& e) {
+        print_error(t(backup ? QStringLiteral("backup_failed") : QStringLiteral("restore_failed"))
+                        .arg(shown, QString::fromUtf8(e.what())));
+        return false;
+    }
+    print_line(t(backup ? QStringLiteral("backup_done") : QStringLiteral("restore_done")).arg(shown));
+    return true;
+}
+
+// The copy before an import; without it the import still runs (it only adds links), with a warning.
+void make_import_backup(BackupStore& backups)
+{
+    try {
+        backups.make_backup(BackupKind::Import);
+    } catch (const BackupError& e) {
+        print_error(t(QStringLiteral("backup_skipped")).arg(QString::fromUtf8(e.what())));
+    }
 }
 
 }  // namespace
@@ -54,7 +93,9 @@ std::optional<int> run_command_line(int argc, char** argv)
             continue;
         }
         for (const auto& [name, kind] : {std::pair{std::string("--import"), Action::Import},
-                                         std::pair{std::string("--export"), Action::Export}}) {
+                                         std::pair{std::string("--export"), Action::Export},
+                                         std::pair{std::string("--backup"), Action::Backup},
+                                         std::pair{std::string("--restore"), Action::Restore}}) {
             if (arg == name) {
                 if (i + 1 >= argc) {
                     print_error(QString::fromStdString(name) + QStringLiteral(" needs a FILE"));
@@ -84,12 +125,21 @@ std::optional<int> run_command_line(int argc, char** argv)
         const QString data_dir = app_data_dir();
         // The summary speaks the language the user chose in the window.
         set_lang(LANG_SETTING.read(load_app_settings(data_dir)));
-        Database db(QDir(data_dir).filePath(DB_NAME));
+        BackupStore backups(data_dir);
+        Database db(QDir(data_dir).filePath(DB_NAME), backups.upgrade_hook());
+        if (backups.claim_failure_report()) {
+            print_error(backups.last_failure());
+        }
         AssetManager assets(data_dir);
         for (const Action& action : actions) {
             const QString shown = QDir::toNativeSeparators(action.path);
-            if (action.kind == Action::Import) {
+            if (action.kind == Action::Backup || action.kind == Action::Restore) {
+                if (!run_backup_action(action, db, backups)) {
+                    return 1;
+                }
+            } else if (action.kind == Action::Import) {
                 try {
+                    make_import_backup(backups);
                     const ImportSummary summary =
                         import_bookmark_file(db, action.path, bookmark_import_options(assets));
                     std::printf("%s\n", import_summary_text(summary).toLocal8Bit().constData());
