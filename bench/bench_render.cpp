@@ -296,6 +296,10 @@ int run_search_rerender_case(const QString& dir, const QString& name)
             QObject::disconnect(chunk);
             flush_paint(&shown.window);
             times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            if (qEnvironmentVariableIsSet("PELLIO_BENCH_DETAIL")) {
+                std::printf("{\"name\": \"%s_query\", \"query\": \"%s\", \"ms\": %.1f, \"shown\": %d}\n",
+                            qPrintable(name), qPrintable(q), times.back(), drawn);
+            }
             QApplication::processEvents();
         }
     }
@@ -398,6 +402,11 @@ int main(int argc, char** argv)
     int status = 0;
     for (const Case& c : cases) {
         if (!with_huge && c.dir == huge) {
+            continue;
+        }
+        // PELLIO_BENCH_CASES=name,name runs only those cases.
+        const QString only = qEnvironmentVariable("PELLIO_BENCH_CASES");
+        if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(QString::fromUtf8(c.name))) {
             continue;
         }
         QProcess child;

@@ -9,8 +9,10 @@
 
 namespace pellio {
 
-LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all)
-    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category), _all(std::move(all))
+LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all,
+                             Texts haystacks)
+    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category), _all(std::move(all)),
+      _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr)
 {
     // A search text that cannot be folded keeps every row rather than none.
     ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
@@ -41,16 +43,12 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
                 return;
             }
             first = false;
-            batch.clear();
             if (_all) {
-                const std::size_t end = std::min(_all->size(), _next + MEMORY_BATCH);
-                batch.assign(_all->begin() + static_cast<std::ptrdiff_t>(_next),
-                             _all->begin() + static_cast<std::ptrdiff_t>(end));
-                _next = end;
-                _reading = _next < _all->size();
-            } else {
-                _reading = _reader->read(batch, READ_BATCH);
+                _read_memory_batch();
+                continue;
             }
+            batch.clear();
+            _reading = _reader->read(batch, READ_BATCH);
             for (const LinkRow& r : batch) {
                 _ids.push_back(r.id);
             }
@@ -73,6 +71,42 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
     }
 }
 
+bool LinkQueryRead::_keeps_category(const LinkRow& row) const
+{
+    switch (_filter.kind()) {
+        case CategoryFilter::Kind::all:
+            return true;
+        case CategoryFilter::Kind::uncategorized:
+            return !row.category_name.has_value();
+        case CategoryFilter::Kind::named:
+            return row.category_name.value_or(QString()) == _filter.name();
+    }
+    return true;
+}
+
+void LinkQueryRead::_read_memory_batch()
+{
+    const std::size_t end = std::min(_all->size(), _next + MEMORY_BATCH);
+    for (std::size_t i = _next; i < end; ++i) {
+        const LinkRow& row = (*_all)[i];
+        if (!_keeps_category(row)) {
+            continue;
+        }
+        if (!_needle.isEmpty()) {
+            const bool found = _haystacks ? (*_haystacks)[i].contains(_needle) : _cache.matches(row, _needle);
+            if (!found) {
+                continue;
+            }
+        }
+        if (_by_category) {
+            _keys.add(row);
+        }
+        _rows->push_back(row);
+    }
+    _next = end;
+    _reading = _next < _all->size();
+}
+
 void LinkQueryRead::read_all()
 {
     read(std::numeric_limits<std::size_t>::max(), std::numeric_limits<qint64>::max(), true);
@@ -80,8 +114,11 @@ void LinkQueryRead::read_all()
 
 void LinkQueryRead::_finish()
 {
-    // The whole library was read: the cache forgets links that are gone, the sort can run.
-    _cache.keep_only(_ids);
+    // The whole library was read: the cache forgets links that are gone, the sort can run. A read
+    // from memory saw no link the cache does not know.
+    if (!_all) {
+        _cache.keep_only(_ids);
+    }
     _ids = {};
     if (_by_category) {
         _keys.sort(*_rows);

@@ -30,14 +30,17 @@ public:
     // Rows read between two looks at the clock.
     static constexpr int READ_BATCH = 64;
     // Rows taken from memory between two looks at the clock.
-    static constexpr std::size_t MEMORY_BATCH = 512;
+    static constexpr std::size_t MEMORY_BATCH = 4096;
 
     using Rows = std::shared_ptr<const std::vector<LinkRow>>;
 
     // Opens the read; fails like the database's own operations. With `all` (every link in the
     // "Newest" order, as a whole read of the unchanged library gave them) the rows come from memory
     // instead of the file: a search then costs a pass over folded texts, not a read of every row.
-    LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all = nullptr);
+    // `haystacks`, when given with `all`, holds each of those rows' LinkSearchCache::haystack().
+    using Texts = std::shared_ptr<const std::vector<QString>>;
+    LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all = nullptr,
+                  Texts haystacks = nullptr);
     ~LinkQueryRead();
     LinkQueryRead(const LinkQueryRead&) = delete;
     LinkQueryRead& operator=(const LinkQueryRead&) = delete;
@@ -66,6 +69,9 @@ public:
 
 private:
     void _finish();
+    // A batch from `_all`: only the rows kept are copied, and a search compares one text per row.
+    void _read_memory_batch();
+    bool _keeps_category(const LinkRow& row) const;
 
     LinkSearchCache& _cache;
     CategoryFilter _filter;
@@ -73,6 +79,7 @@ private:
     bool _by_category = false;
     std::unique_ptr<LinkReader> _reader;
     Rows _all;
+    Texts _haystacks;
     std::size_t _next = 0;
     bool _reading = true;
     bool _failed = false;

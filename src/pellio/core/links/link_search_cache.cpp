@@ -51,6 +51,12 @@ bool LinkSearchCache::matches(const LinkRow& row, const QString& needle)
     return e.title.contains(needle) || e.url.contains(needle);
 }
 
+QString LinkSearchCache::haystack(const LinkRow& row)
+{
+    const Entry& e = _entry(row);
+    return e.title + QChar(0x1F) + e.url;
+}
+
 void LinkSearchCache::search(std::vector<LinkRow>& rows, const QString& text)
 {
     const QString folded = needle(text);

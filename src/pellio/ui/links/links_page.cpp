@@ -286,9 +286,12 @@ void LinksPage::render()
     read->generation = db->links_generation();
     if (_all_links && _all_links_generation != read->generation) {
         _all_links.reset();
+        _all_haystacks.reset();
     }
+    const LinkQuery wanted = query();
     try {
-        read->read = std::make_unique<LinkQueryRead>(db->db(), query(), _search_cache, _all_links);
+        read->read =
+            std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, _all_links, _all_haystacks);
     } catch (const std::exception&) {
         // An unreadable library leaves the area empty; the actions that write report their failures.
         _read.reset();
@@ -331,13 +334,41 @@ void LinksPage::_render_step(const QString& token, bool first)
     if (!read.reading() && render->shown >= count) {
         if (!read.failed() && read.keeps_everything() && render->generation == db->links_generation()) {
             _all_links = read.rows();
+            _all_haystacks.reset();
+            _haystacks_made = std::make_shared<std::vector<QString>>();
+            _haystacks_made->reserve(_all_links->size());
             _all_links_generation = render->generation;
+            QTimer::singleShot(0, this, [this] { _make_haystacks_step(); });
         }
         _read.reset();
         emit render_finished(token);
         return;
     }
     QTimer::singleShot(CHUNK_DELAY_MS, this, [this, token] { _render_step(token, false); });
+}
+
+void LinksPage::_make_haystacks_step()
+{
+    // A search over the copy in memory then compares one folded text per link.
+    if (!_all_links || !_haystacks_made || _all_links_generation != db->links_generation()) {
+        _haystacks_made.reset();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const std::size_t total = _all_links->size();
+    while (_haystacks_made->size() < total && clock.nsecsElapsed() < READ_STEP_NS) {
+        const std::size_t end = std::min(total, _haystacks_made->size() + 256);
+        for (std::size_t i = _haystacks_made->size(); i < end; ++i) {
+            _haystacks_made->push_back(_search_cache.haystack((*_all_links)[i]));
+        }
+    }
+    if (_haystacks_made->size() < total) {
+        QTimer::singleShot(0, this, [this] { _make_haystacks_step(); });
+        return;
+    }
+    _all_haystacks = std::move(_haystacks_made);
+    _haystacks_made.reset();
 }
 
 void LinksPage::_show_chunk(RenderRead& read)

@@ -133,6 +133,10 @@ private:
     std::unique_ptr<RenderRead> _read;
     // Every link as the last whole read of the unchanged library gave them, and its generation.
     LinkQueryRead::Rows _all_links;
+    LinkQueryRead::Texts _all_haystacks;
+    // Made a few milliseconds at a time while the window is idle, for the copy in memory.
+    std::shared_ptr<std::vector<QString>> _haystacks_made;
+    void _make_haystacks_step();
     quint64 _all_links_generation = 0;
     LinkSearchCache _search_cache;
     LinkListModel* _model = nullptr;
