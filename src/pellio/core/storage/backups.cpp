@@ -253,7 +253,7 @@ QString BackupStore::_backup_of(const QString& db_path, BackupKind kind)
         if (!QDir().mkpath(_dir)) {
             fail(QStringLiteral("Cannot create the backup folder %1.").arg(shown(_dir)));
         }
-        const QString dest = QDir(_dir).filePath(_free_name(_clock(), kind));
+        QString dest = QDir(_dir).filePath(_free_name(_clock(), kind));
         write_backup(db_path, dest);
         prune();
         return dest;
