@@ -447,11 +447,19 @@ TEST(CanonicalUrl, KeysAndWebAddresses)
         {"place:sort=8", "place:sort=8", false},
         {"https://", "https:///", false},
         {"ftp://example.com/", "ftp://example.com/", false},
+        // An authority with two ports is kept as written, not shortened one port a time.
+        {"http://H:80:80/", "http://h:80:80/", true},
+        {"https://h:443:443", "https://h:443:443/", true},
+        {"http://h::/", "http://h::/", true},
+        {"http://u@[::1]:80:80/", "http://u@[::1]:80:80/", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(canonical_url_key(QString::fromUtf8(c.url)), QString::fromUtf8(c.key));
+        const QString key = canonical_url_key(QString::fromUtf8(c.url));
+        EXPECT_EQ(key, QString::fromUtf8(c.key));
         EXPECT_EQ(is_web_address(QString::fromUtf8(c.url)), c.web);
+        // The key of a key is that key: two spellings never become equal only on a second pass.
+        EXPECT_EQ(canonical_url_key(key), key);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "pellio/core/net/http.h"
 
+#include "pellio/core/foundation/device_write.h"
 #include "pellio/core/net/body_decoder.h"
 
 #include <QDeadlineTimer>
@@ -222,7 +223,7 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
                 keep = options.max_body_bytes - received;
             }
             if (sink != nullptr) {
-                if (sink->write(data, keep) != keep) {
+                if (!write_all(*sink, data, keep)) {
                     halt(Stop::WriteFailed);
                     return false;
                 }
@@ -323,7 +324,7 @@ HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions
         case Stop::Refused:
             std::rethrow_exception(result.refusal);
         case Stop::WriteFailed:
-            throw HttpError("Cannot write the download: " + sink->errorString().toStdString());
+            throw HttpError("Cannot write the download: " + write_failure(*sink).toStdString());
         case Stop::BadStatus:
             throw HttpError("HTTP " + std::to_string(result.status), result.status);
         case Stop::BadBody:

@@ -1,5 +1,6 @@
 #include "pellio/core/update/updater.h"
 
+#include "pellio/core/foundation/device_write.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/json_reader.h"
 #include "pellio/core/foundation/url_text.h"
@@ -464,8 +465,8 @@ QString download_update(const QString& download_url, int timeout_s, std::optiona
         }
         throw;
     }
-    if (!part.flush() || part.error() != QFileDevice::NoError) {
-        throw std::runtime_error(QString("Cannot write the installer: " + part.errorString()).toStdString());
+    if (!flush_all(part) || part.error() != QFileDevice::NoError) {
+        throw std::runtime_error(QString("Cannot write the installer: " + write_failure(part)).toStdString());
     }
     // A body cut short on a connection without framing errors can still end "cleanly".
     bool has_length = false;
