@@ -378,17 +378,38 @@ TEST_F(BookmarkTest, ExportThenImportIntoAnEmptyLibraryGivesTheSameRows)
 {
     const QString html = write(QStringLiteral("in.html"), HTML_FIXTURE);
     import_bookmark_file(*db, html);
-    db->add_category(QStringLiteral("R&D <\"lab\">"));
-    qint64 lab = 0;
-    for (const auto& c : db->list_categories()) {
-        if (c.name.startsWith(u'R')) {
-            lab = c.id;
+    // title, url, category (empty: none)
+    const struct {
+        const char* title;
+        const char* url;
+        const char* category;
+    } rows_in[] = {
+        {"Quotes \"q\" & 'a' <b>", "https://q.example/?x=\"1\"&y=<2>", "R&D <\"lab\">"},
+        {"عربي", "https://ar.example/صفحة", ""},
+        // "&" that starts a character reference when read back unescaped.
+        {"&amp; stays literal", "https://amp.example/?a=1&amp;b=2", "&amp; and &lt;"},
+        {"&copy; and &copy=", "https://copy.example/?x=1&copy=2&reg=3&lt", "&copy"},
+        {"&#38; &#x26; &", "https://num.example/?q=&#38;&n=&#x26;", ""},
+    };
+    for (const auto& r : rows_in) {
+        std::optional<qint64> category;
+        if (*r.category != 0) {
+            const QString name = QString::fromUtf8(r.category);
+            auto find = [&] {
+                for (const auto& c : db->list_categories()) {
+                    if (c.name == name) {
+                        category = c.id;
+                    }
+                }
+            };
+            find();
+            if (!category) {
+                db->add_category(name);
+                find();
+            }
         }
+        db->add_link(QString::fromUtf8(r.title), QString::fromUtf8(r.url), category, std::nullopt);
     }
-    db->add_link(QStringLiteral("Quotes \"q\" & 'a' <b>"), QStringLiteral("https://q.example/?x=\"1\"&y=<2>"),
-                 lab, std::nullopt);
-    db->add_link(QStringLiteral("عربي"), QStringLiteral("https://ar.example/صفحة"), std::nullopt,
-                 std::nullopt);
 
     const QString out = dir.filePath(QStringLiteral("export.html"));
     ExportOptions options;
