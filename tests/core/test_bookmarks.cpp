@@ -109,7 +109,7 @@ const char* const HTML_FIXTURE = R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
             </DL><p>
         </DL><p>
     </DL><p>
-    <DT><H3>Other Bookmarks</H3>
+    <DT><H3 ADD_DATE="1600000000" LAST_MODIFIED="1600000001">Other Bookmarks</H3>
     <DL><p>
         <DT><A HREF="https://existing.example">Already there</A>
         <DT><A HREF="https://untitled.example/page" ADD_DATE="1600000500"></A>
@@ -390,6 +390,11 @@ TEST_F(BookmarkTest, ExportThenImportIntoAnEmptyLibraryGivesTheSameRows)
         {"&amp; stays literal", "https://amp.example/?a=1&amp;b=2", "&amp; and &lt;"},
         {"&copy; and &copy=", "https://copy.example/?x=1&copy=2&reg=3&lt", "&copy"},
         {"&#38; &#x26; &", "https://num.example/?q=&#38;&n=&#x26;", ""},
+        // Categories named like a browser's root folders stay categories.
+        {"Under other", "https://other.example/", "Other Bookmarks"},
+        {"Under the bar", "https://bar.example/", "Bookmarks bar"},
+        {"Under favorites", "https://fav.example/", "Favorites bar"},
+        {"Under the toolbar", "https://toolbar2.example/", "Bookmarks Toolbar"},
     };
     for (const auto& r : rows_in) {
         std::optional<qint64> category;

@@ -35,6 +35,20 @@ bool has_true_attribute(const GumboElement& element, const char* name)
     return attribute(element, name).trimmed().compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
 }
 
+// A top-level folder heading that stands for a browser's root container: marked as the toolbar or
+// the unfiled bookmarks, or named like one with the times that browsers write on every folder.
+// Our own export writes bare headings, so a category named "Other Bookmarks" stays a category.
+bool is_root_container(const GumboElement& heading, const QString& name)
+{
+    if (has_true_attribute(heading, "personal_toolbar_folder") ||
+        has_true_attribute(heading, "unfiled_bookmarks_folder")) {
+        return true;
+    }
+    const bool browser_written = gumbo_get_attribute(&heading.attributes, "add_date") != nullptr ||
+                                 gumbo_get_attribute(&heading.attributes, "last_modified") != nullptr;
+    return browser_written && is_root_container_name(name);
+}
+
 // All text below a node, entities already decoded by the parser.
 QString text_content(const GumboNode* root)
 {
@@ -116,11 +130,7 @@ private:
         switch (element.tag) {
             case GUMBO_TAG_H3: {
                 const QString name = text_content(node);
-                const bool root =
-                    _folders.size() <= 1 &&
-                    (has_true_attribute(element, "personal_toolbar_folder") ||
-                     has_true_attribute(element, "unfiled_bookmarks_folder") || is_root_container_name(name));
-                _pending = FolderHeading{name, root};
+                _pending = FolderHeading{name, _folders.size() <= 1 && is_root_container(element, name)};
                 return false;
             }
             case GUMBO_TAG_A: {
