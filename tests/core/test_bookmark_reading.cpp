@@ -123,11 +123,12 @@ TEST(HostileHtml, EveryFileIsReadOrRefusedWithItsReason)
         {"stray end tags", hostile("", "</x><div>", MIB), "nest more than 1000 levels"},
         {"stray end tags of other names", hostile("", "<div></span></i></td></table>", MIB),
          "nest more than 1000 levels"},
-        // "<!-->" is a whole comment.
+        // "<!-->" is a whole comment: what follows is not inside one.
+        {"empty comment", hostile("<!-->", "<div>", MIB), "nest more than 1000 levels"},
         {"empty comments", hostile("", "<!--><div>", MIB), "nest more than 1000 levels"},
         {"dash comments", hostile("", "<!---><em>", MIB), "nest more than 1000 levels"},
         // A quote in a tag name or attribute name opens no quoted value.
-        {"quote in a tag name", hostile("", "<x\"><div>", MIB), "nest more than 1000 levels"},
+        {"quote in a tag name", hostile("<x\">", "<div>", MIB), "nest more than 1000 levels"},
         {"quote in an attribute name", hostile("", "<div a\"=1>", MIB), "nest more than 1000 levels"},
         {"tables in cells", hostile("", "<table><tr><td>", MIB), "nest more than 1000 levels"},
         {"headings in terms", hostile("", "<h3><dt>", MIB), "nest more than 1000 levels"},
@@ -135,6 +136,10 @@ TEST(HostileHtml, EveryFileIsReadOrRefusedWithItsReason)
         {"svg elements", hostile("<svg>", "<g/>", MIB), "nest more than 1000 levels"},
         // Formatting elements closed by their block come back as copies before every later tag.
         {"re-opened formatting", hostile(formatting_copies, "<div>x</div>", MIB), "too tangled"},
+        // Nested near the limit, then a tag every few bytes that makes the parser walk all of it.
+        {"deep, then stray end tags", hostile(QByteArray("<span>").repeated(990), "</x>", MIB),
+         "too tangled"},
+        {"deep, then paragraphs", hostile(QByteArray("<div>").repeated(990), "<p>", MIB), "too tangled"},
         // Wide, not deep: read.
         {"siblings", hostile("", "<div></div>", MIB), nullptr},
         {"unclosed links", hostile("", "<DT><A HREF=\"https://a.example/\">a\n", MIB), nullptr},

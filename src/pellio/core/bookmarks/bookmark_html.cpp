@@ -71,6 +71,10 @@ QString text_content(const GumboNode* root)
 }
 
 const char* const TANGLED = "its markup is too tangled to be read in reasonable time";
+// What the nesting count lets through: a parse of about a second a MiB here, at the most.
+constexpr qsizetype COPIES_ALLOWED = 100000;
+constexpr qsizetype WORK_PER_BYTE = 16;
+constexpr qsizetype WORK_ALLOWED = qsizetype{8} << 20;
 
 struct FolderHeading {
     QString name;
@@ -189,13 +193,15 @@ private:
 std::vector<Bookmark> parse_bookmark_html(const QByteArray& data, ReadProgress& progress)
 {
     progress.at(0);
-    const HtmlNesting nesting = html_nesting(data, MAX_HTML_NESTING);
+    const qsizetype work_limit = WORK_PER_BYTE * data.size() + WORK_ALLOWED;
+    const HtmlNesting nesting = html_nesting(data, MAX_HTML_NESTING, work_limit);
     if (nesting.depth > MAX_HTML_NESTING) {
         throw BookmarkFileError("its elements nest more than " + std::to_string(MAX_HTML_NESTING) +
                                 " levels deep");
     }
-    // A real file has a link open now and then: far fewer copies than bytes.
-    if (nesting.copies > data.size() + 100000) {
+    // A real file has a link open now and then: far fewer copies than bytes. Its tags stand a few
+    // dozen levels deep at most, one every twenty bytes or so: a few steps a byte.
+    if (nesting.copies > data.size() + COPIES_ALLOWED || nesting.work > work_limit) {
         throw BookmarkFileError(TANGLED);
     }
     progress.at(data.size());

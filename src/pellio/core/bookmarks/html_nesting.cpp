@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,10 +18,10 @@ namespace {
 // The counter's stack of open elements and list of elements that the parser may re-open.
 class NestingModel {
 public:
-    explicit NestingModel(qsizetype limit) : _limit(limit) {}
+    NestingModel(qsizetype limit, qsizetype work_limit) : _limit(limit), _work_limit(work_limit) {}
 
     qsizetype deepest() const { return _deepest; }
-    bool over() const { return _deepest > _limit; }
+    bool over() const { return _deepest > _limit || _work > _work_limit; }
     bool raw_text_followed() const { return !_raw_unsafe; }
 
     // Counts one more level that nothing closes.
@@ -32,8 +33,15 @@ public:
 
     // Before each token the parser may re-open every element on its list of formatting elements
     // that is no longer open: copies that cost time and memory even when nothing nests.
-    void token() { _copies += _active_total; }
+    // The parser also walks its stack of open elements for most tags: the work of a tag grows
+    // with how deep it stands.
+    void token()
+    {
+        _copies += _active_total;
+        _work += depth();
+    }
     qsizetype copies() const { return _copies; }
+    qsizetype work() const { return _work; }
 
     void start(const Tag& tag)
     {
@@ -98,27 +106,29 @@ public:
             return;
         }
         if (x == "table") {
-            pop_to(find_in_scope([](const std::string& n) { return n == "table"; },
-                                 [](const std::string& n) { return n == "template" || n == "html"; }));
+            pop_to(
+                find_in_scope([](const std::string& n, unsigned) { return n == "table"; },
+                              [](const std::string& n, unsigned) { return n == "template" || n == "html"; }));
         } else if (x == "p") {
-            pop_to(find_in_scope([](const std::string& n) { return n == "p"; }, button_scope));
+            pop_to(find_in_scope([](const std::string& n, unsigned) { return n == "p"; }, button_scope));
         } else if ((f & HEADING) != 0) {
-            pop_to(find_in_scope([](const std::string& n) { return (flags_of(n) & HEADING) != 0; }, scope));
+            pop_to(find_in_scope([](const std::string&, unsigned f) { return (f & HEADING) != 0; }, scope));
         } else if ((f & BLOCK_END) != 0) {
             const bool list = x == "li";
-            pop_to(find_in_scope(
-                [&x](const std::string& n) { return n == x; },
-                [list](const std::string& n) { return scope(n) || (list && (n == "ol" || n == "ul")); }));
+            pop_to(find_in_scope([&x](const std::string& n, unsigned) { return n == x; },
+                                 [list](const std::string& n, unsigned f) {
+                                     return scope(n, f) || (list && (n == "ol" || n == "ul"));
+                                 }));
         } else {
             // Any other end tag closes up to its element unless a special one comes first.
-            pop_to(find_in_scope([&x](const std::string& n) { return n == x; },
-                                 [](const std::string& n) { return (flags_of(n) & SPECIAL) != 0; }));
+            pop_to(find_in_scope([&x](const std::string& n, unsigned) { return n == x; },
+                                 [](const std::string&, unsigned f) { return (f & SPECIAL) != 0; }));
         }
     }
 
 private:
-    static bool scope(const std::string& n) { return (flags_of(n) & SCOPE) != 0; }
-    static bool button_scope(const std::string& n) { return scope(n) || n == "button"; }
+    static bool scope(const std::string&, unsigned f) { return (f & SCOPE) != 0; }
+    static bool button_scope(const std::string& n, unsigned f) { return scope(n, f) || n == "button"; }
 
     const std::string& top() const
     {
@@ -129,6 +139,7 @@ private:
     void push(const std::string& name)
     {
         _open.push_back(name);
+        _open_flags.push_back(flags_of(name));
         if (name == "a") {
             _links_open += 1;
         }
@@ -141,6 +152,7 @@ private:
             _links_open -= 1;
         }
         _open.pop_back();
+        _open_flags.pop_back();
     }
 
     void pop_to(qsizetype index)
@@ -150,12 +162,13 @@ private:
         }
     }
 
-    void note()
+    qsizetype depth() const
     {
         // html, head and body are always there.
-        const qsizetype depth = 3 + static_cast<qsizetype>(_open.size()) + _active_total + _unclosed;
-        _deepest = std::max(_deepest, depth);
+        return 3 + static_cast<qsizetype>(_open.size()) + _active_total + _unclosed;
     }
+
+    void note() { _deepest = std::max(_deepest, depth()); }
 
     // The index of the topmost element that `match` takes, when no element that `bound` takes
     // lies above it; else -1.
@@ -163,10 +176,11 @@ private:
     qsizetype find_in_scope(Match match, Bound bound) const
     {
         for (auto i = static_cast<qsizetype>(_open.size()) - 1; i >= 0; --i) {
-            if (match(_open[static_cast<size_t>(i)])) {
+            const auto at = static_cast<size_t>(i);
+            if (match(_open[at], _open_flags[at])) {
                 return i;
             }
-            if (bound(_open[static_cast<size_t>(i)])) {
+            if (bound(_open[at], _open_flags[at])) {
                 return -1;
             }
         }
@@ -175,7 +189,7 @@ private:
 
     void close_p()
     {
-        pop_to(find_in_scope([](const std::string& n) { return n == "p"; }, button_scope));
+        pop_to(find_in_scope([](const std::string& n, unsigned) { return n == "p"; }, button_scope));
     }
 
     // <li> closes an open <li>, <dd> and <dt> an open <dd> or <dt>, unless a special element other
@@ -184,9 +198,9 @@ private:
     {
         const bool list = name == "li";
         pop_to(find_in_scope(
-            [list](const std::string& n) { return list ? n == "li" : (n == "dd" || n == "dt"); },
-            [](const std::string& n) {
-                return (flags_of(n) & SPECIAL) != 0 && n != "address" && n != "div" && n != "p";
+            [list](const std::string& n, unsigned) { return list ? n == "li" : (n == "dd" || n == "dt"); },
+            [](const std::string& n, unsigned f) {
+                return (f & SPECIAL) != 0 && n != "address" && n != "div" && n != "p";
             }));
     }
 
@@ -223,13 +237,16 @@ private:
     }
 
     qsizetype _limit;
+    qsizetype _work_limit;
     qsizetype _deepest = 3;
     std::vector<std::string> _open;
+    std::vector<unsigned> _open_flags;  // flags_of each, looked up once
     std::unordered_map<std::string, qsizetype> _active;
     qsizetype _active_total = 0;
     qsizetype _links_open = 0;
     qsizetype _unclosed = 0;
     qsizetype _copies = 0;
+    qsizetype _work = 0;
     bool _raw_unsafe = false;
 };
 
@@ -241,17 +258,18 @@ void count_every_tag(const char* p, const char* end, NestingModel& model)
         ++p;
         if (p < end && is_alpha(*p)) {
             model.add_unclosed();
+            model.token();
         }
     }
 }
 
 }  // namespace
 
-HtmlNesting html_nesting(QByteArrayView data, qsizetype limit)
+HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_limit)
 {
     const char* p = data.data();
     const char* const end = p + data.size();
-    NestingModel model(limit);
+    NestingModel model(limit, work_limit);
     while (!model.over() &&
            (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
         ++p;
@@ -312,12 +330,12 @@ HtmlNesting html_nesting(QByteArrayView data, qsizetype limit)
         }
         model.start(tag);
     }
-    return HtmlNesting{model.deepest(), model.copies()};
+    return HtmlNesting{model.deepest(), model.copies(), model.work()};
 }
 
 qsizetype html_nesting_bound(QByteArrayView data, qsizetype limit)
 {
-    return html_nesting(data, limit).depth;
+    return html_nesting(data, limit, std::numeric_limits<qsizetype>::max()).depth;
 }
 
 }  // namespace pellio

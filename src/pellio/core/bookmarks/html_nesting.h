@@ -20,7 +20,13 @@ struct HtmlNesting {
     // that it re-opens after whatever closed them: with many of them open, each later tag costs
     // that many more elements, however flat the file.
     qsizetype copies = 0;
+    // The sum over the tags of how deep each stands: about how many steps the parser takes
+    // walking its stack of open elements. A file nested near the limit with a tag every few
+    // bytes makes the parser slow however it ends.
+    qsizetype work = 0;
 };
-HtmlNesting html_nesting(QByteArrayView data, qsizetype limit);
+// Counts both, and stops as soon as either passes its limit; so the count itself never takes
+// more than about `work_limit` steps.
+HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_limit);
 
 }  // namespace pellio
