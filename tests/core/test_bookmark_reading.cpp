@@ -136,11 +136,17 @@ TEST(HostileHtml, EveryFileIsReadOrRefusedWithItsReason)
         {"svg elements", hostile("<svg>", "<g/>", MIB), "nest more than 1000 levels"},
         // Formatting elements closed by their block come back as copies before every later tag.
         {"re-opened formatting", hostile(formatting_copies, "<div>x</div>", MIB), "too tangled"},
+        // The parser re-opens a link or a bold element closed by a paragraph before the next tag.
+        {"links re-opened in objects", hostile("", "<object><p><a><p>", MIB), "nest more than 1000 levels"},
+        {"bold re-opened in headings", hostile("", "><p><b><H3>", MIB), "nest more than 1000 levels"},
+        // gumbo takes any element of a name it does not know for one of the end tag's.
+        {"end tags of unknown names", hostile("", "<t></x><x>", MIB), "nest more than 1000 levels"},
         // Nested near the limit, then a tag every few bytes that makes the parser walk all of it.
         {"deep, then stray end tags", hostile(QByteArray("<span>").repeated(990), "</x>", MIB),
          "too tangled"},
         {"deep, then paragraphs", hostile(QByteArray("<div>").repeated(990), "<p>", MIB), "too tangled"},
         // Wide, not deep: read.
+        {"nested 85 deep, then paragraphs", hostile(QByteArray("<span>").repeated(85), "<p>", MIB), nullptr},
         {"siblings", hostile("", "<div></div>", MIB), nullptr},
         {"unclosed links", hostile("", "<DT><A HREF=\"https://a.example/\">a\n", MIB), nullptr},
         {"a title a megabyte long", hostile("<DT><A HREF=\"https://t.example/\">", "&amp;<i>x</i>", MIB),

@@ -193,15 +193,16 @@ private:
 std::vector<Bookmark> parse_bookmark_html(const QByteArray& data, ReadProgress& progress)
 {
     progress.at(0);
-    const qsizetype work_limit = WORK_PER_BYTE * data.size() + WORK_ALLOWED;
-    const HtmlNesting nesting = html_nesting(data, MAX_HTML_NESTING, work_limit);
-    if (nesting.depth > MAX_HTML_NESTING) {
+    const HtmlNestingLimits limits{MAX_HTML_NESTING, WORK_PER_BYTE * data.size() + WORK_ALLOWED,
+                                   data.size() + COPIES_ALLOWED};
+    const HtmlNesting nesting = html_nesting(data, limits);
+    if (nesting.depth > limits.depth) {
         throw BookmarkFileError("its elements nest more than " + std::to_string(MAX_HTML_NESTING) +
                                 " levels deep");
     }
     // A real file has a link open now and then: far fewer copies than bytes. Its tags stand a few
     // dozen levels deep at most, one every twenty bytes or so: a few steps a byte.
-    if (nesting.copies > data.size() + COPIES_ALLOWED || nesting.work > work_limit) {
+    if (nesting.copies > limits.copies || nesting.work > limits.work) {
         throw BookmarkFileError(TANGLED);
     }
     progress.at(data.size());

@@ -18,11 +18,18 @@ namespace {
 // The counter's stack of open elements and list of elements that the parser may re-open.
 class NestingModel {
 public:
-    NestingModel(qsizetype limit, qsizetype work_limit) : _limit(limit), _work_limit(work_limit) {}
+    explicit NestingModel(const HtmlNestingLimits& limits) : _limits(limits) {}
 
     qsizetype deepest() const { return _deepest; }
-    bool over() const { return _deepest > _limit || _work > _work_limit; }
+    bool over() const { return _deepest > _limits.depth || _work > _limits.work || _copies > _limits.copies; }
     bool raw_text_followed() const { return !_raw_unsafe; }
+
+    // Text between tags re-opens the formatting elements that were closed.
+    void text()
+    {
+        _link_dropped = false;
+        reopen_formatting();
+    }
 
     // Counts one more level that nothing closes.
     void add_unclosed()
@@ -75,6 +82,11 @@ public:
         }
         if (tag.name == "a") {
             start_link();
+        } else if (tag.name != "dt" && tag.name != "dd" && tag.name != "li") {
+            _link_dropped = false;
+        }
+        if ((f & KEEPS_FORMATTING_CLOSED) == 0) {
+            reopen_formatting();
         }
         if (tag.name == "td" || tag.name == "th" || tag.name == "tr") {
             open_row(tag.name != "tr");
@@ -98,6 +110,7 @@ public:
             ((f & SPECIAL) != 0 && (f & BLOCK_END) == 0 && x != "p" && (f & HEADING) == 0 && x != "table")) {
             if (top() == x) {
                 pop();
+                _link_dropped = false;
                 if ((f & FORMATTING) != 0 && _active[x] > 0) {
                     _active[x] -= 1;
                     _active_total -= 1;
@@ -120,9 +133,12 @@ public:
                                      return scope(n, f) || (list && (n == "ol" || n == "ul"));
                                  }));
         } else {
-            // Any other end tag closes up to its element unless a special one comes first.
-            pop_to(find_in_scope([&x](const std::string& n, unsigned) { return n == x; },
-                                 [](const std::string&, unsigned f) { return (f & SPECIAL) != 0; }));
+            // Any other end tag closes up to its element unless a special one comes first. The
+            // parser takes every element of a name it does not know for one of the same name,
+            // so only the current element is surely the one it closes.
+            if (top() == x) {
+                pop();
+            }
         }
     }
 
@@ -140,6 +156,9 @@ private:
     {
         _open.push_back(name);
         _open_flags.push_back(flags_of(name));
+        if ((_open_flags.back() & FORMATTING) != 0) {
+            _open_formatting[name] += 1;
+        }
         if (name == "a") {
             _links_open += 1;
         }
@@ -150,6 +169,10 @@ private:
     {
         if (_open.back() == "a") {
             _links_open -= 1;
+            _link_dropped = true;
+        }
+        if ((_open_flags.back() & FORMATTING) != 0) {
+            _open_formatting[_open.back()] -= 1;
         }
         _open.pop_back();
         _open_flags.pop_back();
@@ -205,7 +228,8 @@ private:
     }
 
     // A link start closes the link still in the parser's list. That one surely leaves the list
-    // when it is the current element or no longer open at all; otherwise it may leave a copy.
+    // when it is the current element, or when a <dt> (say) closed it and nothing since could have
+    // re-opened a copy of it; otherwise it may stay, or leave a copy.
     void start_link()
     {
         if (_active["a"] == 0) {
@@ -215,9 +239,23 @@ private:
         if (current) {
             pop();
         }
-        if (current || _links_open == 0) {
+        if (current || (_link_dropped && _links_open == 0 && !_raw_unsafe)) {
             _active["a"] -= 1;
             _active_total -= 1;
+        }
+        _link_dropped = false;
+    }
+
+    // Before text and most start tags the parser re-opens, as copies on top of its stack, the
+    // formatting elements of its list that something else closed. Where it puts them matters to
+    // what a later tag closes, so they are opened here too (in an order of their own, which only
+    // ever makes this count close less).
+    void reopen_formatting()
+    {
+        for (const auto& [name, listed] : _active) {
+            for (qsizetype open = _open_formatting[name]; open < listed; ++open) {
+                push(name);
+            }
         }
     }
 
@@ -236,14 +274,15 @@ private:
         }
     }
 
-    qsizetype _limit;
-    qsizetype _work_limit;
+    HtmlNestingLimits _limits;
     qsizetype _deepest = 3;
     std::vector<std::string> _open;
-    std::vector<unsigned> _open_flags;  // flags_of each, looked up once
-    std::unordered_map<std::string, qsizetype> _active;
+    std::vector<unsigned> _open_flags;                            // flags_of each, looked up once
+    std::unordered_map<std::string, qsizetype> _active;           // may be in the parser's list
+    std::unordered_map<std::string, qsizetype> _open_formatting;  // of those, open here
     qsizetype _active_total = 0;
     qsizetype _links_open = 0;
+    bool _link_dropped = false;
     qsizetype _unclosed = 0;
     qsizetype _copies = 0;
     qsizetype _work = 0;
@@ -265,30 +304,34 @@ void count_every_tag(const char* p, const char* end, NestingModel& model)
 
 }  // namespace
 
-HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_limit)
+HtmlNesting html_nesting(QByteArrayView data, const HtmlNestingLimits& limits)
 {
     const char* p = data.data();
     const char* const end = p + data.size();
-    NestingModel model(limit, work_limit);
+    NestingModel model(limits);
+    const char* token_end = p;  // where the last tag, comment or doctype ended
     while (!model.over() &&
            (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
+        if (p > token_end) {
+            model.text();
+        }
         ++p;
         const qsizetype left = end - p;
         if (left >= 3 && p[0] == '!' && p[1] == '-' && p[2] == '-') {
-            p = comment_end(p + 3, end);
+            p = token_end = comment_end(p + 3, end);
             continue;
         }
         if (left >= 1 && (p[0] == '!' || p[0] == '?')) {
             // Outside SVG and MathML (which are not followed) "<![CDATA[" opens a comment as well.
             const void* close = std::memchr(p, '>', static_cast<size_t>(left));
-            p = close == nullptr ? end : static_cast<const char*>(close) + 1;
+            p = token_end = close == nullptr ? end : static_cast<const char*>(close) + 1;
             continue;
         }
         const bool is_end = left >= 1 && p[0] == '/';
         if (is_end && left >= 2 && !is_alpha(p[1])) {
             // "</>" is dropped; "</" and anything else but a letter is a comment up to ">".
             const void* close = std::memchr(p, '>', static_cast<size_t>(left));
-            p = close == nullptr ? end : static_cast<const char*>(close) + 1;
+            p = token_end = close == nullptr ? end : static_cast<const char*>(close) + 1;
             continue;
         }
         const char* name = is_end ? p + 1 : p;
@@ -299,7 +342,7 @@ HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_li
         if (tag.after == nullptr) {
             break;  // the input ends inside the tag, which the parser drops
         }
-        p = tag.after;
+        p = token_end = tag.after;
         model.token();
         if (tag.end) {
             model.end(tag);
@@ -324,8 +367,10 @@ HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_li
                 count_every_tag(p, end, model);
                 break;
             }
-            // The element opens and its end tag closes it: nothing stays open.
-            p = tag_at == nullptr ? end : tag_at;
+            // The element opens and its end tag closes it: nothing stays open, but the parser may
+            // have re-opened formatting elements first.
+            model.text();
+            p = token_end = tag_at == nullptr ? end : tag_at;
             continue;
         }
         model.start(tag);
@@ -335,7 +380,8 @@ HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_li
 
 qsizetype html_nesting_bound(QByteArrayView data, qsizetype limit)
 {
-    return html_nesting(data, limit, std::numeric_limits<qsizetype>::max()).depth;
+    constexpr qsizetype NONE = std::numeric_limits<qsizetype>::max();
+    return html_nesting(data, HtmlNestingLimits{limit, NONE, NONE}).depth;
 }
 
 }  // namespace pellio

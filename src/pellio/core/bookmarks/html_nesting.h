@@ -25,8 +25,14 @@ struct HtmlNesting {
     // bytes makes the parser slow however it ends.
     qsizetype work = 0;
 };
-// Counts both, and stops as soon as either passes its limit; so the count itself never takes
-// more than about `work_limit` steps.
-HtmlNesting html_nesting(QByteArrayView data, qsizetype limit, qsizetype work_limit);
+struct HtmlNestingLimits {
+    qsizetype depth = 0;
+    qsizetype work = 0;
+    qsizetype copies = 0;
+};
+
+// Counts all three, and stops as soon as one passes its limit; so the count itself never takes
+// much more than the work and copies it allows.
+HtmlNesting html_nesting(QByteArrayView data, const HtmlNestingLimits& limits);
 
 }  // namespace pellio

@@ -54,6 +54,15 @@ unsigned flags_of(const std::string& name)
         add({"h1", "h2", "h3", "h4", "h5", "h6"}, HEADING);
         add({"tbody", "thead", "tfoot", "tr", "td", "th", "caption", "colgroup"}, TABLE_PART);
         add({"select", "frameset"}, RAW_UNSAFE);
+        add({"address",  "article", "aside",    "blockquote", "center",   "details",   "dialog",  "dir",
+             "div",      "dl",      "fieldset", "figcaption", "figure",   "footer",    "header",  "hgroup",
+             "main",     "menu",    "nav",      "ol",         "p",        "search",    "section", "summary",
+             "ul",       "h1",      "h2",       "h3",         "h4",       "h5",        "h6",      "pre",
+             "listing",  "form",    "li",       "dd",         "dt",       "plaintext", "table",   "hr",
+             "html",     "body",    "head",     "base",       "basefont", "bgsound",   "link",    "meta",
+             "noframes", "script",  "style",    "template",   "title",    "caption",   "col",     "colgroup",
+             "frame",    "tbody",   "td",       "tfoot",      "th",       "thead",     "tr",      "frameset"},
+            KEEPS_FORMATTING_CLOSED);
         return t;
     }();
     const auto it = table.find(name);

@@ -18,6 +18,8 @@ enum Flag : unsigned {
     HEADING = 1U << 8,
     TABLE_PART = 1U << 9,   // only their own end tag closes them here
     RAW_UNSAFE = 1U << 10,  // inside it, raw-text tags may not switch the tokenizer
+    // A start tag before which the parser does not re-open closed formatting elements.
+    KEEPS_FORMATTING_CLOSED = 1U << 11,
 };
 
 unsigned flags_of(const std::string& name);
