@@ -222,6 +222,24 @@ TEST(ReadProgressTest, ToldFromAWorkerThreadAndCancelledThere)
     }
 }
 
+TEST(ReadProgressTest, ACancelInsideTheParserLeavesItAtOnce)
+{
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < 60000; ++i) {
+        html += "<DT><A HREF=\"https://site" + QByteArray::number(i) + ".example/\">Site</A>\n";
+    }
+    html += "</DL><p>\n";
+    // Steps: the count up to the file's size, the parse at its size, then the walk. The parse
+    // asks again and again while it runs; the third time it is told to stop.
+    int asked_in_parse = 0;
+    ReadOptions options;
+    options.progress = [&](qint64 done, qint64) { return done != html.size() || ++asked_in_parse < 3; };
+    EXPECT_THROW(parse_bookmark_html(html, options), BookmarkReadCancelled);
+    EXPECT_EQ(asked_in_parse, 3);
+    // Nothing of that parse is left over to disturb the next.
+    EXPECT_EQ(parse_bookmark_html(html).size(), 60000U);
+}
+
 #ifdef Q_OS_LINUX
 // A small file takes memory for its own size, not for the largest file there may be.
 TEST(ReadMemory, ASmallFileIsReadWithinLittleMemory)
