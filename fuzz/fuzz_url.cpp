@@ -1,4 +1,6 @@
-// URL helpers: the generic split and join, ensure_url and normalize_http_url on any text.
+// URL helpers: the generic split and join, ensure_url and normalize_http_url on any text, and the
+// duplicate key of bookmark addresses.
+#include "pellio/core/bookmarks/canonical_url.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/url_text.h"
 
@@ -53,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(completed == trimmed || completed == QStringLiteral("https://") + trimmed);
         require(pellio::ensure_url(completed) == completed);
     }
+
+    // The duplicate key is a fixed point: the key of a key is that key.
+    const QString key = pellio::canonical_url_key(text);
+    require(pellio::canonical_url_key(key) == key);
 
     // Normalisation: a result or one of its three refusals, nothing else.
     try {

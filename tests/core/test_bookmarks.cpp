@@ -109,7 +109,7 @@ const char* const HTML_FIXTURE = R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
             </DL><p>
         </DL><p>
     </DL><p>
-    <DT><H3>Other Bookmarks</H3>
+    <DT><H3 ADD_DATE="1600000000" LAST_MODIFIED="1600000001">Other Bookmarks</H3>
     <DL><p>
         <DT><A HREF="https://existing.example">Already there</A>
         <DT><A HREF="https://untitled.example/page" ADD_DATE="1600000500"></A>
@@ -378,17 +378,43 @@ TEST_F(BookmarkTest, ExportThenImportIntoAnEmptyLibraryGivesTheSameRows)
 {
     const QString html = write(QStringLiteral("in.html"), HTML_FIXTURE);
     import_bookmark_file(*db, html);
-    db->add_category(QStringLiteral("R&D <\"lab\">"));
-    qint64 lab = 0;
-    for (const auto& c : db->list_categories()) {
-        if (c.name.startsWith(u'R')) {
-            lab = c.id;
+    // title, url, category (empty: none)
+    const struct {
+        const char* title;
+        const char* url;
+        const char* category;
+    } rows_in[] = {
+        {"Quotes \"q\" & 'a' <b>", "https://q.example/?x=\"1\"&y=<2>", "R&D <\"lab\">"},
+        {"عربي", "https://ar.example/صفحة", ""},
+        // "&" that starts a character reference when read back unescaped.
+        {"&amp; stays literal", "https://amp.example/?a=1&amp;b=2", "&amp; and &lt;"},
+        {"&copy; and &copy=", "https://copy.example/?x=1&copy=2&reg=3&lt", "&copy"},
+        {"&#38; &#x26; &", "https://num.example/?q=&#38;&n=&#x26;", ""},
+        // Categories named like a browser's root folders stay categories.
+        {"Under other", "https://other.example/", "Other Bookmarks"},
+        {"Under the bar", "https://bar.example/", "Bookmarks bar"},
+        {"Under favorites", "https://fav.example/", "Favorites bar"},
+        {"Under the toolbar", "https://toolbar2.example/", "Bookmarks Toolbar"},
+    };
+    for (const auto& r : rows_in) {
+        std::optional<qint64> category;
+        if (*r.category != 0) {
+            const QString name = QString::fromUtf8(r.category);
+            auto find = [&] {
+                for (const auto& c : db->list_categories()) {
+                    if (c.name == name) {
+                        category = c.id;
+                    }
+                }
+            };
+            find();
+            if (!category) {
+                db->add_category(name);
+                find();
+            }
         }
+        db->add_link(QString::fromUtf8(r.title), QString::fromUtf8(r.url), category, std::nullopt);
     }
-    db->add_link(QStringLiteral("Quotes \"q\" & 'a' <b>"), QStringLiteral("https://q.example/?x=\"1\"&y=<2>"),
-                 lab, std::nullopt);
-    db->add_link(QStringLiteral("عربي"), QStringLiteral("https://ar.example/صفحة"), std::nullopt,
-                 std::nullopt);
 
     const QString out = dir.filePath(QStringLiteral("export.html"));
     ExportOptions options;
@@ -447,11 +473,19 @@ TEST(CanonicalUrl, KeysAndWebAddresses)
         {"place:sort=8", "place:sort=8", false},
         {"https://", "https:///", false},
         {"ftp://example.com/", "ftp://example.com/", false},
+        // An authority with two ports is kept as written, not shortened one port a time.
+        {"http://H:80:80/", "http://h:80:80/", true},
+        {"https://h:443:443", "https://h:443:443/", true},
+        {"http://h::/", "http://h::/", true},
+        {"http://u@[::1]:80:80/", "http://u@[::1]:80:80/", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(canonical_url_key(QString::fromUtf8(c.url)), QString::fromUtf8(c.key));
+        const QString key = canonical_url_key(QString::fromUtf8(c.url));
+        EXPECT_EQ(key, QString::fromUtf8(c.key));
         EXPECT_EQ(is_web_address(QString::fromUtf8(c.url)), c.web);
+        // The key of a key is that key: two spellings never become equal only on a second pass.
+        EXPECT_EQ(canonical_url_key(key), key);
     }
 }
 

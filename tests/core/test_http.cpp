@@ -9,10 +9,18 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <thread>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 using pellio::BodyDecoder;
 using pellio::http_download;
@@ -375,6 +383,46 @@ TEST(Http, DownloadStreamsInBoundedChunks)
     EXPECT_THROW(http_download(srv.url("/missing"), {}, sink3), HttpError);
     EXPECT_TRUE(sink3.data.isEmpty());
 }
+
+#ifdef Q_OS_LINUX
+// A disk that fills up during a download. The kernel takes part of a write and refuses the rest, as
+// it does on a full disk; the file-size limit makes it do so here without a full file system.
+TEST(Http, DownloadOntoAFullDiskSaysWhy)
+{
+    TestServer srv;
+    srv.serve("/big.bin", 200, "application/octet-stream", pattern_body(1024 * 1024));
+    srv.start();
+    auto message = [&](QFile& file) {
+        try {
+            http_download(srv.url("/big.bin"), {}, file, 64 * 1024);
+        } catch (const HttpError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+
+    // A device that refuses every write at once.
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    EXPECT_EQ(message(full), std::string("Cannot write the download: ") + std::strerror(ENOSPC));
+
+    // A limit that falls inside the second chunk: that write is cut short.
+    QTemporaryDir dir;
+    QFile part(dir.filePath(QStringLiteral("download.part")));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string cut = message(part);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+    EXPECT_EQ(cut, std::string("Cannot write the download: ") + std::strerror(EFBIG));
+    EXPECT_EQ(part.size(), 100000);
+}
+#endif
 
 TEST(Http, WorksOnAWorkerThreadWithoutEventLoop)
 {

@@ -1,5 +1,6 @@
 // Case folding, code point order and the links page's filter, search and sort on plain rows.
 #include "pellio/core/links/link_filter.h"
+#include "pellio/core/links/link_search_cache.h"
 #include "pellio/core/links/text_fold.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,48 @@ TEST(LinkFilter, CategorySortIsStableWithUncategorisedFirst)
     sort_by_category(rows);
     // "" < "alpha" < "work"; inside Work/work: a < b < same(6) < same(4) < äpfel (code point order).
     EXPECT_EQ(ids(rows), (std::vector<qint64>{2, 5, 7, 8, 9, 6, 4, 3}));
+}
+
+TEST(LinkSearchCacheTest, AnEditedLinkIsFoundByItsNewTextsOnly)
+{
+    // A search is shown, then a link's address or title is edited in place (same id): the next
+    // search must look at what the link says now.
+    const LinkRow before = row(7, QStringLiteral("Straße Notes"), QStringLiteral("https://OLD.example/a"));
+    const struct {
+        const char* name;
+        LinkRow after;
+        std::vector<std::pair<const char*, bool>> searches;  // text, found
+    } cases[] = {
+        {"address edited",
+         row(7, QStringLiteral("Straße Notes"), QStringLiteral("https://new.example/b")),
+         {{"old.example", false}, {"NEW.EXAMPLE/B", true}, {"strasse", true}}},
+        {"title edited",
+         row(7, QStringLiteral("Weg"), QStringLiteral("https://OLD.example/a")),
+         {{"strasse", false}, {"weg", true}, {"old.example/a", true}}},
+        {"both edited",
+         row(7, QStringLiteral("b"), QStringLiteral("a")),
+         {{"old", false}, {"notes", false}, {"a", true}, {"b", true}}},
+        // Title and address swapped: the same two texts, each in the other place.
+        {"swapped",
+         row(7, QStringLiteral("https://OLD.example/a"), QStringLiteral("Straße Notes")),
+         {{"strasse", true}, {"old.example", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkSearchCache cache;
+        cache.remember(before);
+        std::vector<LinkRow> shown{before};
+        cache.search(shown, QStringLiteral("old.example"));
+        ASSERT_EQ(shown.size(), 1U);
+        for (const auto& [text, found] : c.searches) {
+            SCOPED_TRACE(text);
+            std::vector<LinkRow> rows{c.after};
+            cache.search(rows, QString::fromUtf8(text));
+            EXPECT_EQ(rows.size(), found ? 1U : 0U);
+            EXPECT_EQ(cache.matches(c.after, LinkSearchCache::needle(QString::fromUtf8(text))), found);
+        }
+        EXPECT_EQ(cache.size(), 1);
+    }
 }
 
 TEST(LinkModes, TextsRoundTripAndUnknownTextsGiveNothing)

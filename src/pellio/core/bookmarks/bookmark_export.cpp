@@ -116,6 +116,8 @@ QByteArray bookmark_html(const std::vector<LinkRow>& links, const std::vector<Ca
         append_link(out, *link, "    ", options);
     }
     for (const CategoryRow& category : categories) {
+        // A bare heading: browsers put times on theirs, which is how a reader tells their root
+        // folders from a category that happens to share a root folder's name.
         out += "    <DT><H3>";
         append_escaped(out, category.name);
         out += "</H3>\n    <DL><p>\n";

@@ -1,15 +1,13 @@
 #include "pellio/core/bookmarks/bookmark_file.h"
+#include "pellio/core/bookmarks/read_progress.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QUrl>
 #include <nlohmann/json.hpp>
-#include <ranges>
 
-#include <unordered_map>
+#include <algorithm>
+#include <iterator>
+#include <ranges>
 
 namespace pellio {
 
@@ -67,6 +65,53 @@ bool starts_with_ci(const QByteArray& data, qsizetype from, const char* prefix)
     return data.size() - from >= p.size() && data.mid(from, p.size()).toLower() == p.toLower();
 }
 
+// A character pointer that leaves where it is for the parser's callback to see.
+struct TracedChar {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    const char* at = nullptr;
+    const char** latest = nullptr;
+
+    reference operator*() const { return *at; }
+    TracedChar& operator++()
+    {
+        *latest = ++at;
+        return *this;
+    }
+    TracedChar operator++(int)
+    {
+        TracedChar before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TracedChar& other) const { return at == other.at; }
+};
+
+// Parses the JSON, telling how far into the bytes it is every few thousand values (the first of
+// the parser's three steps, which are the bytes read twice over).
+nlohmann::json parse_json_with_progress(const QByteArray& data, ReadProgress& progress)
+{
+    const char* latest = data.constData();
+    const TracedChar first{data.constData(), &latest};
+    const TracedChar last{data.constData() + data.size(), &latest};
+    std::size_t events = 0;
+    const auto step = [&](int, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (++events % 4096 == 0) {
+            progress.at(2 * (latest - data.constData()));
+        }
+        return true;
+    };
+    try {
+        return nlohmann::json::parse(first, last, step);
+    } catch (const nlohmann::json::exception& e) {
+        throw BookmarkFileError(std::string("the file is damaged or truncated (") + e.what() + ")");
+    }
+}
+
 }  // namespace
 
 std::optional<qint64> parse_add_date(const QString& text)
@@ -86,14 +131,9 @@ std::optional<qint64> parse_add_date(const QString& text)
     return plausible_secs(value);
 }
 
-std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data)
+std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data, ReadProgress& progress)
 {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(data.begin(), data.end());
-    } catch (const nlohmann::json::exception& e) {
-        throw BookmarkFileError(std::string("the file is damaged or truncated (") + e.what() + ")");
-    }
+    nlohmann::json doc = parse_json_with_progress(data, progress);
     const auto roots = doc.is_object() ? doc.find("roots") : doc.end();
     if (!doc.is_object() || roots == doc.end() || !roots->is_object()) {
         throw BookmarkFileError("the file is JSON but not a browser's bookmark file (it has no \"roots\")");
@@ -121,6 +161,7 @@ std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data)
             }
         }
     }
+    progress.at(2 * data.size());
     while (!stack.empty()) {
         const Frame frame = stack.back();
         stack.pop_back();
@@ -145,114 +186,43 @@ std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data)
     return out;
 }
 
-std::vector<Bookmark> read_places_database(const QString& path)
+std::vector<Bookmark> parse_chromium_bookmarks(const QByteArray& data, const ReadOptions& options)
 {
-    // immutable=1: no lock is taken and no journal is read or written, so a running browser's
-    // lock does not matter and the file is never touched.
-    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                        QStringLiteral("?mode=ro&immutable=1");
-    std::vector<Bookmark> out;
-    try {
-        SQLite::Database places(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
-        SQLite::Statement tables(places,
-                                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                                 "AND name IN ('moz_bookmarks', 'moz_places');");
-        tables.executeStep();
-        if (tables.getColumn(0).getInt() != 2) {
-            throw BookmarkFileError("the file is an SQLite database but not a browser's places.sqlite");
-        }
-
-        struct Folder {
-            qint64 parent = 0;
-            QString title;
-            QString guid;
-        };
-        std::unordered_map<qint64, Folder> folders;
-        SQLite::Statement fq(places,
-                             "SELECT id, COALESCE(parent, 0), COALESCE(title, ''), COALESCE(guid, '') "
-                             "FROM moz_bookmarks WHERE type = 2;");
-        while (fq.executeStep()) {
-            folders[fq.getColumn(0).getInt64()] =
-                Folder{fq.getColumn(1).getInt64(), QString::fromStdString(fq.getColumn(2).getString()),
-                       QString::fromStdString(fq.getColumn(3).getString())};
-        }
-        auto is_top = [&](qint64 id) {
-            const auto it = folders.find(id);
-            return it != folders.end() &&
-                   (it->second.parent == 0 || it->second.guid == QLatin1StringView("root________"));
-        };
-        // A folder directly under the top one is a root container; the tags container holds copies
-        // of bookmarks that live elsewhere.
-        enum class Kind { Top, Root, Tags, UnderTags, Plain };
-        std::unordered_map<qint64, Kind> kinds;
-        auto kind_of = [&](qint64 id) {
-            std::vector<qint64> chain;
-            Kind kind = Kind::Plain;
-            for (qint64 at = id; chain.size() < 1000;) {
-                if (const auto known = kinds.find(at); known != kinds.end()) {
-                    kind = known->second;
-                    break;
-                }
-                const auto it = folders.find(at);
-                if (it == folders.end() || is_top(at)) {
-                    kind = Kind::Top;
-                    break;
-                }
-                if (it->second.guid == QLatin1StringView("tags________") ||
-                    (is_top(it->second.parent) && it->second.title == QLatin1StringView("tags"))) {
-                    kind = Kind::Tags;
-                    break;
-                }
-                chain.push_back(at);
-                at = it->second.parent;
-            }
-            // Walk back down: what sits under the tags container is a tag; under the top, a root.
-            Kind below = kind;
-            for (const auto& link : std::views::reverse(chain)) {
-                Kind k = Kind::Plain;
-                if (below == Kind::Tags || below == Kind::UnderTags) {
-                    k = Kind::UnderTags;
-                } else if (below == Kind::Top) {
-                    k = Kind::Root;
-                }
-                kinds[link] = k;
-                below = k;
-            }
-            if (chain.empty()) {
-                kinds[id] = kind;
-            }
-            return kinds[id];
-        };
-
-        SQLite::Statement bq(places,
-                             "SELECT COALESCE(b.parent, 0), COALESCE(b.title, ''), b.dateAdded, p.url "
-                             "FROM moz_bookmarks b JOIN moz_places p ON p.id = b.fk "
-                             "WHERE b.type = 1 ORDER BY b.id;");
-        while (bq.executeStep()) {
-            const qint64 parent = bq.getColumn(0).getInt64();
-            const Kind kind = kind_of(parent);
-            if (kind == Kind::Tags || kind == Kind::UnderTags) {
-                continue;
-            }
-            std::optional<QString> folder;
-            if (kind == Kind::Plain) {
-                folder = folders[parent].title;
-            }
-            std::optional<qint64> added;
-            if (!bq.getColumn(2).isNull()) {
-                added = plausible_secs(bq.getColumn(2).getInt64() / 1000000);
-            }
-            out.push_back(Bookmark{QString::fromStdString(bq.getColumn(3).getString()).trimmed(),
-                                   QString::fromStdString(bq.getColumn(1).getString()), folder, added,
-                                   QString()});
-        }
-    } catch (const SQLite::Exception& e) {
-        throw BookmarkFileError(std::string("the file is damaged or truncated (") + e.what() + ")");
-    }
-    return out;
+    ReadProgress progress(options, 3 * data.size());
+    return parse_chromium_bookmarks(data, progress);
 }
 
-BookmarkFile read_bookmark_file(const QString& path)
+namespace {
+
+// The whole file in one buffer of its own size, read in chunks that tell the progress. A file
+// that grew past the limit since its size was looked at is refused, not cut.
+QByteArray read_whole(QFile& file, ReadProgress& progress)
+{
+    QByteArray data;
+    data.reserve(std::min(file.size(), MAX_BOOKMARK_FILE_BYTES) + 1);
+    constexpr qint64 CHUNK = qint64{4} << 20;
+    for (;;) {
+        const qint64 want = std::min(CHUNK, MAX_BOOKMARK_FILE_BYTES + 1 - data.size());
+        const QByteArray chunk = file.read(want);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        data += chunk;
+        if (data.size() > MAX_BOOKMARK_FILE_BYTES) {
+            throw BookmarkFileError("the file is larger than 256 MiB");
+        }
+        progress.at(data.size());
+    }
+    if (file.error() != QFileDevice::NoError) {
+        throw BookmarkFileError("the file cannot be read (" + file.errorString().toStdString() + ")");
+    }
+    return data;
+}
+
+}  // namespace
+
+// Steps: the file's bytes as they are read, then three times its size for the parser.
+BookmarkFile read_bookmark_file(const QString& path, const ReadOptions& options)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -268,26 +238,26 @@ BookmarkFile read_bookmark_file(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         throw BookmarkFileError("the file cannot be read (" + file.errorString().toStdString() + ")");
     }
+    const qint64 size = std::max<qint64>(1, info.size());
+    ReadProgress progress(options, 4 * size);
+    progress.at(0);
     const QByteArray head = file.peek(16);
     if (head.size() == 16 && head.startsWith(QByteArrayLiteral("SQLite format 3"))) {
         file.close();
-        return BookmarkFile{BookmarkFormat::FirefoxPlaces, read_places_database(path)};
+        return BookmarkFile{BookmarkFormat::FirefoxPlaces, read_places_database(path, progress)};
     }
-    // The size may have grown since it was checked; never read past the limit.
-    const QByteArray data = file.read(MAX_BOOKMARK_FILE_BYTES + 1);
-    if (data.size() > MAX_BOOKMARK_FILE_BYTES) {
-        throw BookmarkFileError("the file is larger than 256 MiB");
-    }
+    const QByteArray data = read_whole(file, progress);
+    progress.set_base(size);
     qsizetype at = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (at < data.size() &&
            (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n')) {
         ++at;
     }
     if (starts_with_ci(data, at, "<!DOCTYPE NETSCAPE-Bookmark-file-1")) {
-        return BookmarkFile{BookmarkFormat::Html, parse_bookmark_html(data)};
+        return BookmarkFile{BookmarkFormat::Html, parse_bookmark_html(data, progress)};
     }
     if (at < data.size() && data[at] == '{') {
-        return BookmarkFile{BookmarkFormat::ChromiumJson, parse_chromium_bookmarks(data)};
+        return BookmarkFile{BookmarkFormat::ChromiumJson, parse_chromium_bookmarks(data, progress)};
     }
     if (data.isEmpty()) {
         throw BookmarkFileError("the file is empty");

@@ -1,11 +1,11 @@
 #include "pellio/core/bookmarks/bookmark_file.h"
+#include "pellio/core/bookmarks/html_document.h"
+#include "pellio/core/bookmarks/html_nesting.h"
+#include "pellio/core/bookmarks/read_progress.h"
 
 #include <gumbo.h>
 #include <QStringList>
 
-#include <cctype>
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace pellio {
@@ -35,6 +35,20 @@ bool has_true_attribute(const GumboElement& element, const char* name)
     return attribute(element, name).trimmed().compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
 }
 
+// A top-level folder heading that stands for a browser's root container: marked as the toolbar or
+// the unfiled bookmarks, or named like one with the times that browsers write on every folder.
+// Our own export writes bare headings, so a category named "Other Bookmarks" stays a category.
+bool is_root_container(const GumboElement& heading, const QString& name)
+{
+    if (has_true_attribute(heading, "personal_toolbar_folder") ||
+        has_true_attribute(heading, "unfiled_bookmarks_folder")) {
+        return true;
+    }
+    const bool browser_written = gumbo_get_attribute(&heading.attributes, "add_date") != nullptr ||
+                                 gumbo_get_attribute(&heading.attributes, "last_modified") != nullptr;
+    return browser_written && is_root_container_name(name);
+}
+
 // All text below a node, entities already decoded by the parser.
 QString text_content(const GumboNode* root)
 {
@@ -56,179 +70,151 @@ QString text_content(const GumboNode* root)
     return QString::fromUtf8(out);
 }
 
-// Tags that never hold others open: the void ones, and those a sibling of their kind closes.
-bool never_nests(QByteArrayView tag)
-{
-    static const QByteArrayView tags[] = {"area", "base", "br",     "col",    "embed", "hr",  "img", "input",
-                                          "link", "meta", "param",  "source", "track", "wbr", "dt",  "dd",
-                                          "p",    "li",   "option", "tr",     "td",    "th"};
-    for (const QByteArrayView t : tags) {
-        if (tag.compare(t, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// How deep the elements of `data` can nest at most, counted from its tags without building a
-// tree, and stopped as soon as it passes `limit`. It may count more than a parser would (unclosed
-// formatting tags, say), never less. The parser takes time in proportion to the depth for every
-// tag, and frees its tree recursively, so a file nested without end must not reach it.
-qsizetype nesting_depth(const QByteArray& data, qsizetype limit)
-{
-    const char* p = data.constData();
-    const char* const end = p + data.size();
-    qsizetype depth = 0;
-    qsizetype deepest = 0;
-    while ((p = static_cast<const char*>(memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
-        ++p;
-        if (end - p >= 3 && p[0] == '!' && p[1] == '-' && p[2] == '-') {
-            const QByteArrayView rest(p + 3, end - p - 3);
-            const qsizetype close = rest.indexOf("-->");
-            if (close < 0) {
-                break;
-            }
-            p += 3 + close + 3;
-            continue;
-        }
-        const bool closing = p < end && *p == '/';
-        const char* name = closing ? p + 1 : p;
-        const char* name_end = name;
-        while (name_end < end && (std::isalnum(static_cast<unsigned char>(*name_end)) != 0)) {
-            ++name_end;
-        }
-        if (name_end == name || std::isalpha(static_cast<unsigned char>(*name)) == 0) {
-            continue;
-        }
-        const QByteArrayView tag(name, name_end - name);
-        // Skips the attributes, whose quoted values may hold '>'.
-        char quote = 0;
-        const char* q = name_end;
-        for (; q < end; ++q) {
-            if (quote != 0) {
-                if (*q == quote) {
-                    quote = 0;
-                }
-            } else if (*q == '"' || *q == '\'') {
-                quote = *q;
-            } else if (*q == '>') {
-                break;
-            }
-        }
-        const bool self_closing = q > name_end && q < end && q[-1] == '/';
-        p = q;
-        if (never_nests(tag) || self_closing) {
-            continue;
-        }
-        if (closing) {
-            depth = std::max<qsizetype>(0, depth - 1);
-        } else if (++depth > deepest) {
-            deepest = depth;
-            if (deepest > limit) {
-                break;
-            }
-        }
-    }
-    return deepest;
-}
-
-struct GumboDeleter {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
-};
+const char* const TANGLED = "its markup is too tangled to be read in reasonable time";
+// What the nesting count lets through: a parse of about a second a MiB here, at the most.
+constexpr qsizetype COPIES_ALLOWED = 100000;
+constexpr qsizetype WORK_PER_BYTE = 16;
+constexpr qsizetype WORK_ALLOWED = qsizetype{8} << 20;
 
 struct FolderHeading {
     QString name;
     bool root = false;
 };
 
-}  // namespace
+// Walks the parsed tree in document order and collects the links with their folders.
+class BookmarkWalk {
+public:
+    BookmarkWalk(const QByteArray& data, ReadProgress& progress) : _data(data), _progress(progress) {}
 
-std::vector<Bookmark> parse_bookmark_html(const QByteArray& data)
-{
-    if (nesting_depth(data, MAX_HTML_NESTING) > MAX_HTML_NESTING) {
-        throw BookmarkFileError("its folders nest more than " + std::to_string(MAX_HTML_NESTING) +
-                                " levels deep");
+    std::vector<Bookmark> run(const GumboNode* root)
+    {
+        std::vector<Step> stack{{root, false}};
+        std::size_t visited = 0;
+        while (!stack.empty()) {
+            const Step step = stack.back();
+            stack.pop_back();
+            if (step.node->type != GUMBO_NODE_ELEMENT) {
+                continue;
+            }
+            if (++visited % 4096 == 0) {
+                report(step.node->v.element);
+            }
+            if (step.leaving) {
+                _folders.pop_back();
+            } else if (visit(step.node)) {
+                const GumboVector& children = step.node->v.element.children;
+                for (unsigned i = children.length; i > 0; --i) {
+                    stack.push_back({static_cast<const GumboNode*>(children.data[i - 1]), false});
+                }
+            } else if (step.node->v.element.tag == GUMBO_TAG_DL) {
+                stack.push_back({step.node, true});
+                const GumboVector& children = step.node->v.element.children;
+                for (unsigned i = children.length; i > 0; --i) {
+                    stack.push_back({static_cast<const GumboNode*>(children.data[i - 1]), false});
+                }
+            }
+        }
+        if (!_saw_list) {
+            throw BookmarkFileError("the file holds no bookmark list (it may be truncated)");
+        }
+        return std::move(_out);
     }
-    GumboOptions options = kGumboDefaultOptions;
-    // Bookmark files are full of what HTML calls errors (<p> in lists, unclosed <DT>); keep none.
-    options.max_errors = 0;
-    const std::unique_ptr<GumboOutput, GumboDeleter> output(
-        gumbo_parse_with_options(&options, data.constData(), static_cast<size_t>(data.size())));
-    if (!output) {
-        throw BookmarkFileError("the file could not be parsed as HTML");
-    }
 
-    std::vector<Bookmark> out;
-    // The folder of each open list: none at the top level and in root containers.
-    std::vector<std::optional<QString>> folders;
-    std::optional<FolderHeading> pending;
-    bool saw_list = false;
-
+private:
     struct Step {
         const GumboNode* node;
         bool leaving;
     };
-    std::vector<Step> stack{{output->root, false}};
-    while (!stack.empty()) {
-        const Step step = stack.back();
-        stack.pop_back();
-        const GumboNode* node = step.node;
-        if (node->type != GUMBO_NODE_ELEMENT) {
-            continue;
-        }
+
+    // Takes in one element; true when its children are to be walked as they are, false when they
+    // were read already or (a list) when it opened a folder that ends after them.
+    bool visit(const GumboNode* node)
+    {
         const GumboElement& element = node->v.element;
-        if (step.leaving) {
-            folders.pop_back();
-            continue;
-        }
         switch (element.tag) {
             case GUMBO_TAG_H3: {
                 const QString name = text_content(node);
-                const bool root =
-                    folders.size() <= 1 &&
-                    (has_true_attribute(element, "personal_toolbar_folder") ||
-                     has_true_attribute(element, "unfiled_bookmarks_folder") || is_root_container_name(name));
-                pending = FolderHeading{name, root};
-                continue;
+                _pending = FolderHeading{name, _folders.size() <= 1 && is_root_container(element, name)};
+                return false;
             }
             case GUMBO_TAG_A: {
                 Bookmark b;
                 b.url = attribute(element, "href").trimmed();
                 b.title = text_content(node);
-                b.folder = folders.empty() ? std::nullopt : folders.back();
+                b.folder = _folders.empty() ? std::nullopt : _folders.back();
                 b.added_secs = parse_add_date(attribute(element, "add_date"));
                 b.icon = attribute(element, "icon");
-                out.push_back(std::move(b));
-                pending.reset();
-                continue;
+                _out.push_back(std::move(b));
+                _pending.reset();
+                return false;
             }
-            case GUMBO_TAG_DL: {
+            case GUMBO_TAG_DL:
                 // A list that the file never closes means the file was cut off.
-                if (folders.empty() && element.original_end_tag.length == 0) {
+                if (_folders.empty() && element.original_end_tag.length == 0) {
                     throw BookmarkFileError("the file is truncated (its bookmark list never ends)");
                 }
-                saw_list = true;
-                if (pending) {
-                    folders.push_back(pending->root ? std::nullopt : std::optional<QString>(pending->name));
+                _saw_list = true;
+                if (_pending) {
+                    _folders.push_back(_pending->root ? std::nullopt
+                                                      : std::optional<QString>(_pending->name));
                 } else {
-                    folders.push_back(folders.empty() ? std::nullopt : folders.back());
+                    _folders.push_back(_folders.empty() ? std::nullopt : _folders.back());
                 }
-                pending.reset();
-                stack.push_back({node, true});
-                break;
-            }
+                _pending.reset();
+                return false;
             default:
-                break;
-        }
-        const GumboVector& children = element.children;
-        for (unsigned i = children.length; i > 0; --i) {
-            stack.push_back({static_cast<const GumboNode*>(children.data[i - 1]), false});
+                return true;
         }
     }
-    if (!saw_list) {
-        throw BookmarkFileError("the file holds no bookmark list (it may be truncated)");
+
+    // How far into the file the walk is, by where the element's tag stands in it.
+    void report(const GumboElement& element)
+    {
+        const char* at = element.original_tag.data;
+        if (at >= _data.constData() && at <= _data.constData() + _data.size()) {
+            _progress.at(2 * _data.size() + (at - _data.constData()));
+        } else {
+            _progress.at(2 * _data.size());
+        }
     }
-    return out;
+
+    const QByteArray& _data;
+    ReadProgress& _progress;
+    std::vector<Bookmark> _out;
+    // The folder of each open list: none at the top level and in root containers.
+    std::vector<std::optional<QString>> _folders;
+    std::optional<FolderHeading> _pending;
+    bool _saw_list = false;
+};
+
+}  // namespace
+
+// Steps: the nesting count over the bytes, the parse, then the walk by where its elements stand.
+std::vector<Bookmark> parse_bookmark_html(const QByteArray& data, ReadProgress& progress)
+{
+    progress.at(0);
+    const HtmlNestingLimits limits{MAX_HTML_NESTING, WORK_PER_BYTE * data.size() + WORK_ALLOWED,
+                                   data.size() + COPIES_ALLOWED};
+    const HtmlNesting nesting = html_nesting(data, limits);
+    if (nesting.depth > limits.depth) {
+        throw BookmarkFileError("its elements nest more than " + std::to_string(MAX_HTML_NESTING) +
+                                " levels deep");
+    }
+    // A real file has a link open now and then: far fewer copies than bytes. Its tags stand a few
+    // dozen levels deep at most, one every twenty bytes or so: a few steps a byte.
+    if (nesting.copies > limits.copies || nesting.work > limits.work) {
+        throw BookmarkFileError(TANGLED);
+    }
+    progress.at(data.size());
+    const HtmlDocument document(data, progress);
+    progress.at(2 * data.size());
+    return BookmarkWalk(data, progress).run(document.root());
+}
+
+std::vector<Bookmark> parse_bookmark_html(const QByteArray& data, const ReadOptions& options)
+{
+    ReadProgress progress(options, 3 * data.size());
+    return parse_bookmark_html(data, progress);
 }
 
 }  // namespace pellio

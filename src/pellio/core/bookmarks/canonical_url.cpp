@@ -43,8 +43,11 @@ QString canonical_url_key(const QString& url)
     UrlParts parts = split_url(url.trimmed());
     if (parts.has_netloc) {
         Authority a = split_authority(parts.netloc);
+        // "h:80:80" splits as host "h:80" and port 80: dropping the port would make a key whose own
+        // key drops the next one. An authority with more than one port is kept as written.
+        const bool malformed = a.host.mid(a.host.lastIndexOf(u']') + 1).contains(u':');
         const bool default_port =
-            a.has_port &&
+            a.has_port && !malformed &&
             (a.port.isEmpty() ||
              (parts.scheme == QLatin1StringView("http") && a.port == QLatin1StringView("80")) ||
              (parts.scheme == QLatin1StringView("https") && a.port == QLatin1StringView("443")));

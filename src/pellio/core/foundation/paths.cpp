@@ -1,6 +1,7 @@
 #include "pellio/core/foundation/paths.h"
 
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/json_reader.h"
 
 #include <QCoreApplication>
@@ -32,15 +33,16 @@ Settings parse_app_settings(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         return Settings::object();
     }
-    try {
-        // Nesting beyond the bound makes the file unreadable like any invalid one.
+    Settings settings = Settings::object();
+    // A file that is not JSON, or nests beyond the bound, is read as no settings: the defaults
+    // apply and the next save writes a good file.
+    ignore_failure([&] {
         Settings parsed = parse_json_bounded(std::string_view(bytes.constData(), bytes.size()));
         if (parsed.is_object()) {
-            return parsed;
+            settings = std::move(parsed);
         }
-    } catch (const std::exception&) {
-    }
-    return Settings::object();
+    });
+    return settings;
 }
 
 Settings load_app_settings(const QString& data_dir)
@@ -59,7 +61,8 @@ std::string format_settings(const Settings& settings)
 
 void save_app_settings(const QString& data_dir, const Settings& settings)
 {
-    try {
+    // Saving the settings is best effort by design: the choice still applies to this run.
+    ignore_failure([&] {
         const std::string text = format_settings(settings);
         const QString final_path = QDir(data_dir).filePath(SETTINGS_NAME);
         const QString tmp_path = final_path + QStringLiteral(".tmp");
@@ -77,9 +80,7 @@ void save_app_settings(const QString& data_dir, const Settings& settings)
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(tmp_path.toStdU16String()),
                                 std::filesystem::path(final_path.toStdU16String()), ec);
-    } catch (const std::exception&) {
-        // Saving the settings is best effort by design.
-    }
+    });
 }
 
 QString resource_path(const QString& rel_name)

@@ -1,5 +1,7 @@
 #include "pellio/core/foundation/settings_keys.h"
 
+#include "pellio/core/foundation/ignore_failure.h"
+
 #include <exception>
 
 namespace pellio {
@@ -50,12 +52,11 @@ void SettingKey::write(Settings& settings, const QString& value) const
 
 void save_setting(const QString& data_dir, Settings& settings, const SettingKey& key, const QString& value)
 {
-    try {
+    // Settings are best effort: the choice still applies to this run.
+    ignore_failure([&] {
         key.write(settings, value);
         save_app_settings(data_dir, settings);
-    } catch (const std::exception&) {
-        // Settings are best effort: the choice still applies to this run.
-    }
+    });
 }
 
 }  // namespace pellio

@@ -8,11 +8,6 @@ namespace pellio {
 
 namespace {
 
-std::size_t source_hash(const LinkRow& row)
-{
-    return qHashMulti(0, row.title, row.url);
-}
-
 // Most URLs and many titles fold to themselves: those share the row's text instead of a copy.
 QString folded(const QString& text)
 {
@@ -24,12 +19,11 @@ QString folded(const QString& text)
 
 const LinkSearchCache::Entry& LinkSearchCache::_entry(const LinkRow& row)
 {
-    const std::size_t source = source_hash(row);
     auto it = _entries.find(row.id);
     if (it == _entries.end()) {
-        it = _entries.insert(row.id, Entry{source, folded(row.title), folded(row.url)});
-    } else if (it->source != source) {
-        *it = Entry{source, folded(row.title), folded(row.url)};
+        it = _entries.insert(row.id, Entry{row.title, row.url, folded(row.title), folded(row.url)});
+    } else if (it->source_title != row.title || it->source_url != row.url) {
+        *it = Entry{row.title, row.url, folded(row.title), folded(row.url)};
     }
     return *it;
 }

@@ -36,8 +36,10 @@ public:
 
 private:
     struct Entry {
-        // The source texts' hash tells a stale entry; a collision would only fold again.
-        std::size_t source = 0;
+        // The texts it was folded from (shared with the row, not copied) tell a stale entry: a hash
+        // of them could match after an edit and keep the old address searchable.
+        QString source_title;
+        QString source_url;
         QString title;
         QString url;
     };

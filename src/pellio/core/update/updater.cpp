@@ -1,6 +1,8 @@
 #include "pellio/core/update/updater.h"
 
+#include "pellio/core/foundation/device_write.h"
 #include "pellio/core/foundation/errors.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/json_reader.h"
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/net/http.h"
@@ -242,15 +244,16 @@ std::pair<std::optional<nlohmann::ordered_json>, QString> _json_or_text(const QB
     QString text = decoder.decode(body);
     text.remove(QChar(u'\0'));
     text = text.trimmed();
-    // An answer nested beyond the bound is no object: its text then stands as the version.
-    try {
+    std::optional<nlohmann::ordered_json> object;
+    // Text that is not JSON (or nests beyond the bound) is no object: its text then stands as the
+    // version, so a failed parse is an answer, not an error.
+    ignore_failure([&] {
         auto parsed = parse_json_bounded(text.toStdString());
         if (parsed.is_object()) {
-            return {std::move(parsed), text};
+            object = std::move(parsed);
         }
-    } catch (const std::exception&) {
-    }
-    return {std::nullopt, text};
+    });
+    return {std::move(object), text};
 }
 
 UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>& object, const QString& text)
@@ -464,8 +467,8 @@ QString download_update(const QString& download_url, int timeout_s, std::optiona
         }
         throw;
     }
-    if (!part.flush() || part.error() != QFileDevice::NoError) {
-        throw std::runtime_error(QString("Cannot write the installer: " + part.errorString()).toStdString());
+    if (!flush_all(part) || part.error() != QFileDevice::NoError) {
+        throw std::runtime_error(QString("Cannot write the installer: " + write_failure(part)).toStdString());
     }
     // A body cut short on a connection without framing errors can still end "cleanly".
     bool has_length = false;

@@ -128,9 +128,13 @@ std::optional<BookmarkFile> read_file_off_thread(const QString& path, const std:
     std::optional<BookmarkFile> file;
     std::exception_ptr failure;
     std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
     std::thread reader([&] {
         try {
-            file = read_bookmark_file(path);
+            ReadOptions options;
+            // Asked on the worker: the read stops within a step once the person cancelled.
+            options.progress = [&stop](qint64, qint64) { return !stop.load(); };
+            file = read_bookmark_file(path, options);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -140,6 +144,7 @@ std::optional<BookmarkFile> read_file_off_thread(const QString& path, const std:
     while (!done.load()) {
         loop.processEvents(QEventLoop::AllEvents, 20);
         if (cancelled()) {
+            stop.store(true);
             break;
         }
     }
