@@ -22,13 +22,14 @@ namespace pellio {
 namespace {
 
 const char* const USAGE =
-    "Usage: pellio [--import FILE | --export FILE | --help]\n"
+    "Usage: pellio [--import FILE | --export FILE | --version | --help]\n"
     "\n"
     "Without options Pellio opens its window.\n"
     "\n"
     "  --import FILE   add the bookmarks of FILE to the library: a bookmark HTML file, a Chromium\n"
     "                  \"Bookmarks\" file or a Firefox places.sqlite; prints what was imported\n"
     "  --export FILE   write every link of the library to FILE as a bookmark HTML file\n"
+    "  --version       print the version\n"
     "  --help          show this help\n";
 
 struct Action {
@@ -41,16 +42,28 @@ void print_error(const QString& text)
     std::fprintf(stderr, "pellio: %s\n", text.toLocal8Bit().constData());
 }
 
+// "Pellio 1.0.4": the number alone, as packages and the update server write it.
+void print_version()
+{
+    const QString number = APP_VERSION.startsWith(u'v') ? APP_VERSION.mid(1) : APP_VERSION;
+    std::printf("Pellio %s\n", number.toUtf8().constData());
+}
+
 }  // namespace
 
 std::optional<int> run_command_line(int argc, char** argv)
 {
     std::vector<Action> actions;
     bool help = false;
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            version = true;
             continue;
         }
         for (const auto& [name, kind] : {std::pair{std::string("--import"), Action::Import},
@@ -69,6 +82,10 @@ std::optional<int> run_command_line(int argc, char** argv)
     }
     if (help) {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (version) {
+        print_version();
         return 0;
     }
     if (actions.empty()) {
