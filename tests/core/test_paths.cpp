@@ -213,10 +213,10 @@ TEST(Resources, InstalledFolderFoundFromTheExecutable)
             ASSERT_TRUE(top.mkpath(folder));
         }
         if (c.file != nullptr) {
-            write_all(top.filePath(c.file), "x");
+            write_all(top.filePath(QString::fromUtf8(c.file)), "x");
         }
         const QString found = resource_path_for(top.filePath("bin"), "ai-logo.png");
-        EXPECT_EQ(found, *c.expected != 0 ? top.filePath(c.expected) : source);
+        EXPECT_EQ(found, *c.expected != 0 ? top.filePath(QString::fromUtf8(c.expected)) : source);
     }
     EXPECT_TRUE(QFile::exists(source));
 }

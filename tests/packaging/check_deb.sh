@@ -3,10 +3,11 @@
 # own tools (desktop-file-validate, appstreamcli, lintian), unpacked, and its program started
 # from the unpacked tree: the command line without a display, the window under Xvfb with the
 # installed logo and the window class that the desktop entry names.
-# Usage: check_deb.sh BUILD_DIR VERSION
+# Usage: check_deb.sh BUILD_DIR VERSION SOURCE_DIR
 set -uo pipefail
 build=$1
 version=$2
+src=$3
 tmp=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -54,6 +55,10 @@ done
 check "manual page" 'zcat "$root/usr/share/man/man1/pellio.1.gz" | grep -q "^\.TH PELLIO 1 .*\"Pellio $version\""'
 check "copyright and changelog" '[ -f "$root/usr/share/doc/pellio/copyright" ] && zcat "$root/usr/share/doc/pellio/changelog.gz" | head -n1 | grep -q "^pellio ($version)"'
 check "metadata names this release" 'grep -q "<release version=\"$version\"" "$metainfo"'
+# The software centre's pictures are published from packaging/screenshots.
+for shot in $(sed -n 's|.*<image>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo"); do
+  check "screenshot $shot" '[ -f "$src/packaging/screenshots/$shot" ]'
+done
 
 # 3. Debian's tools. Hints of desktop-file-validate are advice; warnings and errors fail.
 dfv=$(desktop-file-validate "$desktop" 2>&1); dfv_status=$?
@@ -105,7 +110,8 @@ for _ in $(seq 1 100); do
   [ -n "$icon" ] && break
   sleep 0.2
 done
-check "window icon from /usr/share/pellio" '[ "$icon" = "Icon (24 x 24) " ]' "got '$icon'"
+first=$([ -n "$wid" ] && xprop -len 16 -id "$wid" _NET_WM_ICON 2>/dev/null | grep -o "Icon ([0-9]* x [0-9]*)")
+check "window icon from /usr/share/pellio" '[ "$icon" = "Icon (24 x 24) " ]' "got '$icon', first '$first'"
 kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 [ $failures = 0 ] || cat "$tmp/window.log"
 
