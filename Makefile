@@ -3,7 +3,7 @@ PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= 2
 
-.PHONY: deps configure build run test bench format clean asan tidy
+.PHONY: deps configure build run test bench package format clean asan tidy
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,6 +26,11 @@ test: build
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD_DIR)
+
+# The Debian package $(BUILD_DIR)/pellio_<version>_<arch>.deb, made by CPack (packaging/).
+package: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target pellio pellio_package_files
+	cd $(BUILD_DIR) && cpack
 
 # Clang 16 with AddressSanitizer and UndefinedBehaviorSanitizer; the end-to-end run is left out
 # (it starts the program under Xvfb and takes long with the sanitizers).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Makefile's entry points build what each needs: `run` the program alone, `test` and `bench`
-# everything (tests, benchmarks, e2e helpers). Checked on make's dry run, so nothing is built.
+# everything (tests, benchmarks, e2e helpers), `package` the program and its package files. Checked on make's dry run, so nothing is built.
 # Usage: make_targets.sh SOURCE_DIR
 set -uo pipefail
 src=$1
@@ -31,5 +31,12 @@ for goal in test bench; do
   expect "$goal builds" '[ -n "$lines" ]'
   expect "$goal builds every target" '! grep -q -- "--target" <<<"$lines"'
 done
+
+# `package` builds the program and the files made for the package, then runs CPack.
+package_lines=$(make -n -C "$src" --no-print-directory package PRESET=default 2>/dev/null)
+echo "package runs: $package_lines"
+expect "package builds the program and the package files" \
+  'grep -q -- "^cmake --build .*--target pellio pellio_package_files\$" <<<"$package_lines"'
+expect "package runs cpack in the build tree" 'grep -q "^cd build/default && cpack" <<<"$package_lines"'
 
 [ "$failures" -eq 0 ]

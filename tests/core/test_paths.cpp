@@ -188,6 +188,39 @@ TEST(Resources, ShippedFilesAreFound)
     EXPECT_TRUE(resource_path("nope.txt").endsWith("nope.txt"));
 }
 
+// The installed layouts: Windows keeps "resources" beside the executable, the Debian package
+// <prefix>/share/pellio beside <prefix>/bin; without either the source tree's folder is used.
+TEST(Resources, InstalledFolderFoundFromTheExecutable)
+{
+    const QString source = resource_path("ai-logo.png");  // the test program runs in the build tree
+    const struct {
+        const char* name;
+        QStringList folders;   // made under a temporary prefix
+        const char* file;      // a plain file made under the prefix, or null
+        const char* expected;  // relative to the prefix; empty: the source tree's
+    } cases[] = {
+        {"build tree", {"bin"}, nullptr, ""},
+        {"debian", {"bin", "share/pellio"}, nullptr, "share/pellio/ai-logo.png"},
+        {"windows", {"bin/resources"}, nullptr, "bin/resources/ai-logo.png"},
+        {"both: beside wins", {"bin/resources", "share/pellio"}, nullptr, "bin/resources/ai-logo.png"},
+        {"a file is no folder", {"bin", "share"}, "share/pellio", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir prefix;
+        const QDir top(prefix.path());
+        for (const QString& folder : c.folders) {
+            ASSERT_TRUE(top.mkpath(folder));
+        }
+        if (c.file != nullptr) {
+            write_all(top.filePath(QString::fromUtf8(c.file)), "x");
+        }
+        const QString found = resource_path_for(top.filePath("bin"), "ai-logo.png");
+        EXPECT_EQ(found, *c.expected != 0 ? top.filePath(QString::fromUtf8(c.expected)) : source);
+    }
+    EXPECT_TRUE(QFile::exists(source));
+}
+
 TEST(Logo, CachedPerSizeAndDrawnAtThatSize)
 {
     const int before = logo_decode_count();

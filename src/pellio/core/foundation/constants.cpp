@@ -4,7 +4,8 @@ namespace pellio {
 
 const QString APP_TITLE = QStringLiteral("Pellio - VORNA Pro");
 const QString APP_SLUG = QStringLiteral("voRNA_pro_pellio");
-const QString APP_VERSION = QStringLiteral("v1.0.4");
+// "v" and the version of CMake's project(), where the version is written once.
+const QString APP_VERSION = QStringLiteral("v" PELLIO_VERSION);
 const QString UPDATE_CHECK_URL = QStringLiteral(PELLIO_UPDATE_BASE_URL "/api/pellio/check");
 const QString UPDATE_DOWNLOAD_URL = QStringLiteral(PELLIO_UPDATE_BASE_URL "/api/pellio/download");
 const QString DB_NAME = QStringLiteral("data.db");

@@ -83,17 +83,26 @@ void save_app_settings(const QString& data_dir, const Settings& settings)
     });
 }
 
-QString resource_path(const QString& rel_name)
+QString resource_path_for(const QString& app_dir, const QString& rel_name)
 {
-    // Installed form: a "resources" folder beside the executable. Otherwise the source tree's.
-    if (QCoreApplication::instance() != nullptr) {
-        const QDir packaged(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources")));
-        if (packaged.exists()) {
-            return packaged.filePath(rel_name);
+    // Installed forms: a "resources" folder beside the executable (the Windows installer), or
+    // <prefix>/share/pellio beside <prefix>/bin (the Debian package). Otherwise the source tree's.
+    const QDir exe_dir(app_dir);
+    for (const QString& packaged : {QStringLiteral("resources"), QStringLiteral("../share/pellio")}) {
+        const QString dir = QDir::cleanPath(exe_dir.filePath(packaged));
+        if (QFileInfo(dir).isDir()) {
+            return QDir(dir).filePath(rel_name);
         }
     }
     return QDir(QStringLiteral(PELLIO_SOURCE_RESOURCES)).filePath(rel_name);
+}
+
+QString resource_path(const QString& rel_name)
+{
+    if (QCoreApplication::instance() == nullptr) {
+        return QDir(QStringLiteral(PELLIO_SOURCE_RESOURCES)).filePath(rel_name);
+    }
+    return resource_path_for(QCoreApplication::applicationDirPath(), rel_name);
 }
 
 }  // namespace pellio

@@ -29,4 +29,8 @@ std::string format_settings(const Settings& settings);
 // Path of a shipped resource file; whether it exists is not tested.
 QString resource_path(const QString& rel_name);
 
+// resource_path for an executable in the folder app_dir: its installed resource folder when there
+// is one, else the source tree's.
+QString resource_path_for(const QString& app_dir, const QString& rel_name);
+
 }  // namespace pellio

@@ -23,7 +23,8 @@ namespace pellio {
 namespace {
 
 const char* const USAGE =
-    "Usage: pellio [--import FILE | --export FILE | --backup FILE | --restore FILE | --help]\n"
+    "Usage: pellio [--import FILE | --export FILE | --backup FILE | --restore FILE | --version |\n"
+    "              --help]\n"
     "\n"
     "Without options Pellio opens its window.\n"
     "\n"
@@ -33,6 +34,7 @@ const char* const USAGE =
     "  --backup FILE   write a checked copy of the library (links, categories, notes) to FILE\n"
     "  --restore FILE  replace the library with the backup FILE; the library as it was is\n"
     "                  kept in the backups folder first\n"
+    "  --version       print the version\n"
     "  --help          show this help\n";
 
 struct Action {
@@ -80,16 +82,28 @@ void make_import_backup(BackupStore& backups)
     }
 }
 
+// "Pellio 1.0.4": the number alone, as packages and the update server write it.
+void print_version()
+{
+    const QString number = APP_VERSION.startsWith(u'v') ? APP_VERSION.mid(1) : APP_VERSION;
+    std::printf("Pellio %s\n", number.toUtf8().constData());
+}
+
 }  // namespace
 
 std::optional<int> run_command_line(int argc, char** argv)
 {
     std::vector<Action> actions;
     bool help = false;
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            version = true;
             continue;
         }
         for (const auto& [name, kind] : {std::pair{std::string("--import"), Action::Import},
@@ -110,6 +124,10 @@ std::optional<int> run_command_line(int argc, char** argv)
     }
     if (help) {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (version) {
+        print_version();
         return 0;
     }
     if (actions.empty()) {
