@@ -17,8 +17,7 @@ foreach(size IN LISTS pellio_icon_sizes)
 endforeach()
 add_custom_command(
   OUTPUT ${pellio_icons}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-          $<TARGET_FILE:pellio_logo_sizes> ${PROJECT_SOURCE_DIR}/resources/ai-logo.png
+  COMMAND pellio_logo_sizes ${PROJECT_SOURCE_DIR}/resources/ai-logo.png
           ${pellio_pkg_dir}/hicolor ${PELLIO_APP_ID} ${pellio_icon_sizes}
   DEPENDS pellio_logo_sizes ${PROJECT_SOURCE_DIR}/resources/ai-logo.png
   COMMENT "Making the hicolor icons from the logo")

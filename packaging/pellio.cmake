@@ -8,7 +8,7 @@ set(PELLIO_APP_ID "example.vorna.pellio")
 # The date of the release that project() names, for the metadata, the manual and the changelog.
 set(PELLIO_RELEASE_DATE "2026-12-15")
 set(PELLIO_PACKAGE_CONTACT "VORNA <support@vorna.example>")
-set(PELLIO_COPYRIGHT_YEARS "2024-2026")
+set(PELLIO_COPYRIGHT_YEARS "2026")
 # The licence as an SPDX expression, and its text for the Debian copyright file (each line
 # indented by one space, an empty line written as " .").
 set(PELLIO_LICENSE "LicenseRef-proprietary")

@@ -66,7 +66,8 @@ dfv=$(desktop-file-validate "$desktop" 2>&1); dfv_status=$?
 check "desktop-file-validate" '[ $dfv_status = 0 ] && ! grep -Eq ": (error|warning):" <<<"$dfv"'
 check "appstreamcli validate" 'appstreamcli validate --no-net "$metainfo"'
 check "appstreamcli validate-tree" 'appstreamcli validate-tree --no-net "$root"'
-# The kept warnings are overridden inside the package, each with its reason.
+# Errors and warnings fail: a warning that has to stay gets a lintian override in the package,
+# with its reason.
 check "lintian" 'lintian --fail-on error,warning --display-info "$deb"'
 
 # 4. The unpacked program's command line, with no display at all.
@@ -101,8 +102,11 @@ export DISPLAY=$display
 for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 QT_QPA_PLATFORM=xcb LOCALAPPDATA="$tmp/appdata" "$bin" >"$tmp/window.log" 2>&1 &
 pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --class "^$wm_class\$" 2>/dev/null | head -n1)
-check "window of class $wm_class" '[ -n "$wid" ]' "$(xdotool search --onlyvisible --name . getwindowclassname %@ 2>&1 | head -n3)"
+# The program's own top-level window (by its _NET_WM_PID); its WM_CLASS must name the class
+# exactly, as desktops compare it.
+wid=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
+class=$([ -n "$wid" ] && xprop -id "$wid" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+check "window class is StartupWMClass ($wm_class)" '[ -n "$wm_class" ] && [ "$class" = "$wm_class" ]' "window ${wid:-none}, class '$class'"
 icon=""
 for _ in $(seq 1 100); do
   [ -n "$wid" ] || break
