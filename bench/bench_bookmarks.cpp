@@ -1,11 +1,14 @@
 // Bookmark import and export at the scale of a large browser profile.
 // import_html_100000: a generated file of 100,000 bookmarks in 500 folders (10 % duplicates, 5 % not
-// web addresses) into a library of 10,000 links; export_html_100000: a library of 100,000 links.
+// web addresses) into a library of 10,000 links; undo_import_100000: that import taken back in one
+// step through the library's history (and redo_ms: made again); export_html_100000: a library of
+// 100,000 links.
 // Prints one JSON object per line, medians of three runs (wall and processor time); peak_rss_mb is
 // the process's peak.
 #include "bench_support.h"
 #include "pellio/core/bookmarks/bookmark_export.h"
 #include "pellio/core/bookmarks/bookmark_import.h"
+#include "pellio/core/library/library.h"
 #include "pellio/core/storage/db.h"
 
 #include <SQLiteCpp/Database.h>
@@ -141,6 +144,27 @@ int main(int argc, char** argv)
     std::printf("{\"name\": \"import_html_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
                 median(import_ms), median(import_cpu_ms), peak_rss_mb());
     std::fflush(stdout);
+
+    // Taking a whole import back is one step: every row it made goes in one transaction.
+    {
+        const QString path = dir.filePath(QStringLiteral("undo.db"));
+        QFile::copy(seeded, path);
+        pellio::Library library(path);
+        const pellio::ImportSummary summary =
+            library.import_bookmarks(pellio::read_bookmark_file(file).bookmarks);
+        const auto start = Clock::now();
+        const double cpu_start = cpu_ms();
+        library.undo();
+        const double undo_ms = ms_since(start);
+        const double undo_cpu_ms = cpu_ms() - cpu_start;
+        const auto again = Clock::now();
+        library.redo();
+        const double redo_ms = ms_since(again);
+        std::printf("{\"name\": \"undo_import_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"redo_ms\": %.1f, "
+                    "\"links\": %d, \"peak_rss_mb\": %.1f}\n",
+                    undo_ms, undo_cpu_ms, redo_ms, summary.imported, peak_rss_mb());
+        std::fflush(stdout);
+    }
 
     const QString big = dir.filePath(QStringLiteral("export.db"));
     seed_library(big, EXPORT_LINKS, FOLDERS);
