@@ -79,7 +79,7 @@ void copy_file(const QString& from, const QString& to, qint64& copied, qint64 al
 // copy is made again until the files stood still through it.
 QString copy_places(const QString& path, const QTemporaryDir& dir, ReadProgress& progress, qint64 span)
 {
-    const QString target = dir.filePath(QStringLiteral("places.sqlite"));
+    QString target = dir.filePath(QStringLiteral("places.sqlite"));
     for (int attempt = 0;; ++attempt) {
         const std::vector<FileState> before = states_of(path);
         qint64 all = 0;

@@ -25,7 +25,7 @@ bool flush_all(QFileDevice& file)
 
 QString write_failure(const QIODevice& device)
 {
-    const QString reason = device.errorString();
+    QString reason = device.errorString();
     // QIODevice's own text when nobody set one.
     if (reason.isEmpty() || reason == QCoreApplication::translate("QIODevice", "Unknown error")) {
         return QStringLiteral("only part of it could be written (the disk may be full)");

@@ -209,7 +209,8 @@ private:
 
     void drain()
     {
-        if (_result.stop != Stop::None || !status_ok()) {
+        // A good status has made the decoder.
+        if (_result.stop != Stop::None || !status_ok() || !_decoder) {
             return;
         }
         const auto take_piece = [this](const char* data, qint64 size) { return take(data, size); };
