@@ -125,7 +125,6 @@ struct Shown {
 int run_render_case(const QString& dir)
 {
     Session session(dir);
-    Database& db = session.library().db();
     Shown shown(&session);
     QElapsedTimer clock;
     clock.start();
@@ -175,7 +174,6 @@ int run_render_case(const QString& dir)
 int run_search_case(const QString& dir)
 {
     Session session(dir);
-    Database& db = session.library().db();
     Shown shown(&session);
     auto* entry = shown.page->findChild<QLineEdit*>(QStringLiteral("search_entry"));
     std::vector<double> times;
@@ -201,7 +199,6 @@ int run_search_case(const QString& dir)
 int run_drag_case(const QString& dir)
 {
     Session session(dir);
-    Database& db = session.library().db();
     Shown shown(&session);
     NoteCard* card = shown.board->cards().back();  // on top of its pile
     int paints = 0;

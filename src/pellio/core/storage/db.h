@@ -82,7 +82,7 @@ public:
     std::optional<LinkRecord> link_record(qint64 link_id);
     std::vector<LinkRecord> link_records_in_category(qint64 category_id);
     std::optional<NoteRow> get_note(qint64 note_id);
-    // The rows of these ids that exist, in the order of the ids.
+    // The rows of these ids that exist; the links in the order of their ids.
     RowSet read_rows(const RowIds& ids);
     // In one transaction: deletes the rows of `remove` (ids that are gone are skipped), then writes
     // the rows of `put` as given, ids and times included (a row with the same id is overwritten).

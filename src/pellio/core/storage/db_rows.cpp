@@ -6,6 +6,8 @@
 #include "pellio/core/foundation/timestamp.h"
 
 #include <QHash>
+#include <algorithm>
+#include <utility>
 #include <string>
 
 namespace pellio {
@@ -31,11 +33,30 @@ LinkRecord link_record_of(sqlite3_stmt* h)
     return row;
 }
 
+// The ids as runs of consecutive values, ascending: an import's links are one run, so taking it
+// back is a few range statements instead of one per row.
+std::vector<std::pair<qint64, qint64>> id_runs(std::vector<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 id : ids) {
+        if (!runs.empty() && runs.back().second + 1 == id) {
+            runs.back().second = id;
+        } else {
+            runs.emplace_back(id, id);
+        }
+    }
+    return runs;
+}
+
+// `sql` takes the first and last id of a run.
 void delete_ids(SQLite::Database& db, const char* sql, const std::vector<qint64>& ids)
 {
     SQLite::Statement st(db, sql);
-    for (const qint64 id : ids) {
-        st.bind(1, static_cast<int64_t>(id));
+    for (const auto& [first, last] : id_runs(ids)) {
+        st.bind(1, static_cast<int64_t>(first));
+        st.bind(2, static_cast<int64_t>(last));
         st.exec();
         st.reset();
     }
@@ -180,13 +201,14 @@ RowSet Database::read_rows(const RowIds& ids)
         }
     }
     {
-        Query st(_conn(), (std::string(LINK_RECORD_COLUMNS) + "WHERE id=?;").c_str());
+        Query st(_conn(), (std::string(LINK_RECORD_COLUMNS) + "WHERE id BETWEEN ? AND ? ORDER BY id;").c_str());
         sqlite3_stmt* h = st.handle();
         rows.links.reserve(ids.links.size());
-        for (const qint64 id : ids.links) {
+        for (const auto& [first, last] : id_runs(ids.links)) {
             sqlite3_reset(h);
-            sqlite3_bind_int64(h, 1, id);
-            if (st.step()) {
+            sqlite3_bind_int64(h, 1, first);
+            sqlite3_bind_int64(h, 2, last);
+            while (st.step()) {
                 rows.links.push_back(link_record_of(h));
             }
         }
@@ -239,9 +261,9 @@ void Database::write_rows(const RowIds& remove, const RowSet& put)
         db,
         [&] {
             // Links first: a category deleted before them would first set their category to none.
-            delete_ids(db, "DELETE FROM links WHERE id=?;", remove.links);
-            delete_ids(db, "DELETE FROM categories WHERE id=?;", remove.categories);
-            delete_ids(db, "DELETE FROM notes WHERE id=?;", remove.notes);
+            delete_ids(db, "DELETE FROM links WHERE id BETWEEN ? AND ?;", remove.links);
+            delete_ids(db, "DELETE FROM categories WHERE id BETWEEN ? AND ?;", remove.categories);
+            delete_ids(db, "DELETE FROM notes WHERE id BETWEEN ? AND ?;", remove.notes);
             put_categories(db, put.categories);
             put_links(db, put.links);
             put_notes(db, put.notes);
