@@ -10,6 +10,7 @@
 #include "support/scripted_seam.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -66,6 +67,21 @@ TEST(AppStartup, FreshFolderStartsEnglishDarkOnLinks)
     EXPECT_EQ(AppTestAccess::btn_categories(app)->border_color(), QColor("#273463"));
     EXPECT_EQ(app->palette().color(QPalette::Window), QColor("#0B1020"));
     EXPECT_FALSE(QFile::exists(QDir(data_folder()).filePath("settings.json")));
+    delete app;
+}
+
+// The icon goes on once the first frame is out: every size of the icon file and the logo itself,
+// on the main window and as the default for windows made later.
+TEST(AppStartup, WindowIconArrivesAfterTheFirstFrame)
+{
+    auto* app = new App();
+    ASSERT_TRUE(wait_until([&] { return app->testAttribute(Qt::WA_SetWindowIcon); }));
+    const QList<QSize> sizes = app->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), app->windowIcon().cacheKey());
+    QWidget later;
+    EXPECT_FALSE(later.windowIcon().isNull());
     delete app;
 }
 

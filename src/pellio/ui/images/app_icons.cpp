@@ -25,12 +25,13 @@ QHash<QPair<int, int>, std::optional<QPixmap>>& logo_cache()
 
 int g_logo_decodes = 0;
 
-// The logo file, read once: every size and the window icon are made from this picture.
+// The logo file, read once: every size and the window icon are made from this picture. Read as
+// the PNG it is: guessing the format from the content would load every image plugin to ask it.
 const QImage& logo_source()
 {
     static const QImage SOURCE = [] {
-        QImageReader reader(resource_path(LOGO_FILENAME));
-        reader.setDecideFormatFromContent(true);
+        QImageReader reader(resource_path(LOGO_FILENAME), "png");
+        reader.setAutoDetectImageFormat(false);
         return reader.read();
     }();
     return SOURCE;
@@ -107,20 +108,48 @@ int logo_decode_count()
 
 namespace {
 
+// The icon file and the logo, decoded once for every window.
+const QIcon& app_icon()
+{
+    // Never destroyed: windows may still hold it while the application object goes away.
+    static const QIcon* const ICON = [] {
+        auto* icon = new QIcon;
+        // Each picture of the icon file, read as the icon file it is: asking every image plugin
+        // to guess the format would load them all.
+        QImageReader reader(resource_path(ICON_ICO_FILENAME), "ico");
+        reader.setAutoDetectImageFormat(false);
+        for (int i = 0; i < reader.imageCount(); ++i) {
+            // The largest size is the logo itself, added below; its entry in the icon file is
+            // a PNG that the icon reader hands to every image plugin in turn.
+            if (reader.jumpToImage(i) && reader.size().width() < logo_source().width()) {
+                const QImage image = reader.read();
+                if (!image.isNull()) {
+                    icon->addPixmap(QPixmap::fromImage(image));
+                }
+            }
+        }
+        if (!logo_source().isNull()) {
+            icon->addPixmap(QPixmap::fromImage(logo_source()));
+        }
+        return icon;
+    }();
+    return *ICON;
+}
+
 void apply_icon_now(QWidget* win)
 {
-    QIcon icon;
-    const QString ico = resource_path(ICON_ICO_FILENAME);
-    if (QFile::exists(ico)) {
-        icon.addFile(ico);
+    const QIcon& icon = app_icon();
+    if (icon.isNull()) {
+        return;
     }
-    if (!logo_source().isNull()) {
-        icon.addPixmap(QPixmap::fromImage(logo_source()));
-        // Every window created later gets it by default.
-        QApplication::setWindowIcon(icon);
-    }
-    if (!icon.isNull()) {
+    // Putting the same icon on again would only convert every size for the window system anew.
+    if (!win->testAttribute(Qt::WA_SetWindowIcon) || win->windowIcon().cacheKey() != icon.cacheKey()) {
         win->setWindowIcon(icon);
+    }
+    // Every window created later gets it by default (after this one has its own, so that it is
+    // not converted twice).
+    if (QApplication::windowIcon().cacheKey() != icon.cacheKey()) {
+        QApplication::setWindowIcon(icon);
     }
 }
 

@@ -88,8 +88,17 @@ App::App()
     show();
     sidebar_toggle_btn->raise();
     _focus_start();
-    // The first screen does not need the icon (its file formats load their image plugins).
-    QTimer::singleShot(0, this, [this] { apply_window_icon(this); });
+}
+
+void App::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The first frame does not need the icon (its file formats load their image plugins, and each
+    // size is converted for the window system): it goes on once that frame is out.
+    if (!_icon_applied) {
+        _icon_applied = true;
+        QTimer::singleShot(0, this, [this] { apply_window_icon(this); });
+    }
 }
 
 App::~App() = default;

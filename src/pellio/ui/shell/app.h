@@ -62,6 +62,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -85,6 +86,8 @@ private:
 
     QString theme_name = QStringLiteral("dark");
     bool _theme_switching = false;
+    // The window icon goes on after the first frame.
+    bool _icon_applied = false;
     QString _pending_page_after_theme;
     std::optional<std::pair<QString, int>> _sidebar_icon_key;
     std::optional<QPixmap> _icon_link, _icon_categories, _icon_note, _icon_settings;
