@@ -148,9 +148,15 @@ TEST_F(DbTest, OldLayoutGetsPositionsAndSecondOpeningChangesNothing)
         EXPECT_EQ(column_names(db, "notes").back(), "pos_y");
         before = dump(db);
     }
+    // Not even an empty write: a commit would sync the file at every start and tell every other
+    // reader of the file that it changed.
+    auto watcher = raw();
+    const auto version = [&] { return watcher.execAndGet("PRAGMA data_version;").getInt64(); };
+    const qint64 version_before = version();
     {
         Database again(path());
     }
+    EXPECT_EQ(version(), version_before);
     auto db = raw();
     EXPECT_EQ(dump(db), before);
 }

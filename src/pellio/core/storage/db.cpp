@@ -263,8 +263,11 @@ void Database::_init_schema()
             conn->exec(CREATE_NOTES);
             _ensure_column("notes", "pos_x", POSITION_DDL);
             _ensure_column("notes", "pos_y", POSITION_DDL);
+            // Not INSERT OR IGNORE: with AUTOINCREMENT that rewrites the sequence row even when the
+            // row is ignored, so every start would write (and sync) the file for nothing.
             SQLite::Statement general(*conn,
-                                      "INSERT OR IGNORE INTO categories(name, created_at) VALUES (?, ?);");
+                                      "INSERT INTO categories(name, created_at) SELECT ?1, ?2 "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM categories WHERE name = ?1);");
             general.bind(1, "General");
             bind_text(general, 2, now_iso());
             general.exec();
