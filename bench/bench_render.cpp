@@ -6,6 +6,7 @@
 // include the layout and painting the event loop does for a chunk, not only the drawing call.
 #include "bench_support.h"
 #include "pellio/core/links/link_filter.h"
+#include "pellio/core/links/link_query.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/links_page.h"
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -253,6 +255,49 @@ void show_page(Shown& shown, Session& session, const QString& view)
     QApplication::processEvents();
 }
 
+// Runs `start` (which begins a render) and waits for the first screen of its rows painted: a screen
+// holds at most 72 Desktop cells (12 lines of 6) at this window size; a render with fewer rows has
+// its screen once it has read every row. Gives the milliseconds and the rows drawn.
+template <typename Start>
+std::pair<double, int> time_first_screen(Shown& shown, Start start)
+{
+    QElapsedTimer t;
+    t.start();
+    constexpr int screen = 72;
+    bool finished = false;
+    int drawn = 0;
+    QEventLoop wait;
+    const auto done = QObject::connect(shown.page, &LinksPage::render_finished, &wait,
+                                       [&finished, &wait](const QString&) {
+                                           finished = true;
+                                           wait.quit();
+                                       });
+    const auto chunk = QObject::connect(shown.page, &LinksPage::chunk_drawn, &wait,
+                                        [&drawn, &wait, &shown](const QString& token, int, int end) {
+                                            if (token == shown.page->_render_token()) {
+                                                drawn = end;
+                                                if (drawn >= screen) {
+                                                    wait.quit();
+                                                }
+                                            }
+                                        });
+    start();
+    if (!finished && drawn < screen) {
+        wait.exec();
+    }
+    QObject::disconnect(done);
+    QObject::disconnect(chunk);
+    flush_paint(&shown.window);
+    return {static_cast<double>(t.nsecsElapsed()) / 1e6, drawn};
+}
+
+void print_times(const QString& name, const std::vector<double>& times)
+{
+    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f}\n", qPrintable(name), median(times),
+                *std::max_element(times.begin(), times.end()));
+    std::fflush(stdout);
+}
+
 // From the end of the search delay (the delayed render runs) to the first screen of matches painted.
 int run_search_rerender_case(const QString& dir, const QString& name)
 {
@@ -266,45 +311,48 @@ int run_search_rerender_case(const QString& dir, const QString& name)
     for (int round = 0; round < 3; ++round) {
         for (const QString& q : queries) {
             shown.page->findChild<QLineEdit*>(QStringLiteral("search_entry"))->setText(q);
-            QElapsedTimer t;
-            t.start();
-            // A screen holds at most 72 Desktop cells (12 lines of 6) at this window size; a search
-            // with fewer matches has its screen once the render has read every row.
-            constexpr int screen = 72;
-            bool finished = false;
-            int drawn = 0;
-            QEventLoop wait;
-            const auto done = QObject::connect(shown.page, &LinksPage::render_finished, &wait,
-                                               [&finished, &wait](const QString&) {
-                                                   finished = true;
-                                                   wait.quit();
-                                               });
-            const auto chunk = QObject::connect(shown.page, &LinksPage::chunk_drawn, &wait,
-                                                [&drawn, &wait, &shown](const QString& token, int, int end) {
-                                                    if (token == shown.page->_render_token()) {
-                                                        drawn = end;
-                                                        if (drawn >= screen) {
-                                                            wait.quit();
-                                                        }
-                                                    }
-                                                });
-            shown.page->render();
-            if (!finished && drawn < screen) {
-                wait.exec();
-            }
-            QObject::disconnect(done);
-            QObject::disconnect(chunk);
-            flush_paint(&shown.window);
-            times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            const auto [ms, drawn] = time_first_screen(shown, [&] { shown.page->render(); });
+            times.push_back(ms);
             if (qEnvironmentVariableIsSet("PELLIO_BENCH_DETAIL")) {
                 std::printf("{\"name\": \"%s_query\", \"query\": \"%s\", \"ms\": %.1f, \"shown\": %d}\n",
-                            qPrintable(name), qPrintable(q), times.back(), drawn);
+                            qPrintable(name), qPrintable(q), ms, drawn);
             }
             QApplication::processEvents();
         }
     }
-    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f}\n", qPrintable(name), median(times),
-                *std::max_element(times.begin(), times.end()));
+    print_times(name, times);
+    return 0;
+}
+
+// The sort menu switched to Category, from the choice to its first screen painted; the first round
+// right after the page's own first render, the others after switching back to Newest first.
+int run_sort_case(const QString& dir, const QString& name)
+{
+    Session session(dir);
+    Shown shown;
+    show_page(shown, session, QStringLiteral("Desktop"));
+    auto* sort = shown.page->findChild<QComboBox*>(QStringLiteral("sort_opt"));
+    const auto choose = [sort](int index) {
+        sort->setCurrentIndex(index);
+        emit sort->activated(index);
+    };
+    std::vector<double> times;
+    for (int round = 0; round < 6; ++round) {
+        times.push_back(time_first_screen(shown, [&] { choose(1); }).first);
+        QApplication::processEvents();
+        time_first_screen(shown, [&] { choose(0); });
+        QApplication::processEvents();
+    }
+    // The order the page makes off the window's thread after its first render, timed alone.
+    const std::vector<LinkRow> rows = session.library().db().list_links();
+    QElapsedTimer clock;
+    clock.start();
+    const std::size_t ordered = category_order(rows).size();
+    const double order_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f, \"first_ms\": %.1f, "
+                "\"order_ms\": %.1f, \"rows\": %zu}\n",
+                qPrintable(name), median(times), *std::max_element(times.begin(), times.end()), times.front(),
+                order_ms, ordered);
     std::fflush(stdout);
     return 0;
 }
@@ -369,6 +417,9 @@ int main(int argc, char** argv)
         if (args[3] == QLatin1StringView("search")) {
             return run_search_rerender_case(args[2], args[4]);
         }
+        if (args[3] == QLatin1StringView("sort_category")) {
+            return run_sort_case(args[2], args[4]);
+        }
         if (args[3] == QLatin1StringView("scroll")) {
             return run_scroll_case(args[2], args[4]);
         }
@@ -398,7 +449,8 @@ int main(int argc, char** argv)
     const Case cases[] = {{"render_desktop_1000", small, "Desktop"},  {"render_list_1000", small, "List"},
                           {"render_desktop_10000", large, "Desktop"}, {"render_list_10000", large, "List"},
                           {"render_desktop_100000", huge, "Desktop"}, {"render_list_100000", huge, "List"},
-                          {"search_rerender_100000", huge, "search"}, {"scroll_100000", huge, "scroll"}};
+                          {"search_rerender_100000", huge, "search"}, {"sort_category_100000", huge, "sort_category"},
+                          {"scroll_100000", huge, "scroll"}};
     int status = 0;
     for (const Case& c : cases) {
         if (!with_huge && c.dir == huge) {

@@ -67,6 +67,23 @@ TEST(LinkQuery, ReadsAsTheWholeListFunctionsFilterSearchAndSort)
         EXPECT_FALSE(read.failed());
         EXPECT_EQ(read.library_count(), 300);
         EXPECT_EQ(ids_of(*read.rows()), ids_of(expected));
+
+        // From the copy in memory, with and without its category order made beforehand: with
+        // it, the category order shows its rows as they come, like the other order.
+        const auto copy = std::make_shared<const std::vector<LinkRow>>(all);
+        const auto order = std::make_shared<const std::vector<std::uint32_t>>(category_order(all));
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(ordered ? "ordered copy" : "copy");
+            LinkSearchCache memory_cache;
+            LinkQueryRead from_memory(library.db(), query, memory_cache, copy, nullptr,
+                                      ordered ? order : nullptr);
+            from_memory.read(1, 0, false);
+            if (from_memory.reading()) {
+                EXPECT_EQ(from_memory.showable(), ordered || query.sort != SortMode::category);
+            }
+            from_memory.read_all();
+            EXPECT_EQ(ids_of(*from_memory.rows()), ids_of(expected));
+        }
     }
 }
 

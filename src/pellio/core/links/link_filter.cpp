@@ -68,27 +68,33 @@ void CategorySortKeys::add(const LinkRow& row)
     _keys.push_back({*it, lower_full(row.title)});
 }
 
-void CategorySortKeys::sort(std::vector<LinkRow>& rows)
+std::vector<std::uint32_t> CategorySortKeys::order()
 {
     const std::vector<Key> keys = std::move(_keys);
     _keys.clear();
-    if (keys.size() != rows.size()) {
-        // Not the rows the keys were made for: made again from the rows themselves.
-        sort_by_category(rows);
-        return;
-    }
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
         const int c = compare_code_points(keys[a].category, keys[b].category);
         if (c != 0) {
             return c < 0;
         }
         return compare_code_points(keys[a].title, keys[b].title) < 0;
     });
+    return order;
+}
+
+void CategorySortKeys::sort(std::vector<LinkRow>& rows)
+{
+    if (_keys.size() != rows.size()) {
+        // Not the rows the keys were made for: made again from the rows themselves.
+        _keys.clear();
+        sort_by_category(rows);
+        return;
+    }
     std::vector<LinkRow> sorted;
     sorted.reserve(rows.size());
-    for (const std::size_t i : order) {
+    for (const std::uint32_t i : order()) {
         sorted.push_back(std::move(rows[i]));
     }
     rows = std::move(sorted);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace pellio {
@@ -33,6 +34,8 @@ public:
     void add(const LinkRow& row);
     // Sorts rows, the i-th of which had the i-th key added; the keys are used up.
     void sort(std::vector<LinkRow>& rows);
+    // The same order as indices into the rows the keys were made for; the keys are used up.
+    std::vector<std::uint32_t> order();
 
 private:
     struct Key {

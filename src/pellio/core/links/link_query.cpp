@@ -10,9 +10,11 @@
 namespace pellio {
 
 LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all,
-                             Texts haystacks)
+                             Texts haystacks, Order by_category)
     : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category), _all(std::move(all)),
-      _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr)
+      _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr),
+      _order(_by_category && _all && by_category && by_category->size() == _all->size() ? std::move(by_category)
+                                                                                          : nullptr)
 {
     // A search text that cannot be folded keeps every row rather than none.
     ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
@@ -38,7 +40,7 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
         while (_reading) {
             // The category order shows nothing before the end, so it always reads on. Every call
             // reads at least one batch, so a read always ends.
-            if ((!read_ahead && !_by_category && _rows->size() >= wanted) ||
+            if ((!read_ahead && !_sorts_at_end() && _rows->size() >= wanted) ||
                 (!first && clock.nsecsElapsed() >= budget_ns)) {
                 return;
             }
@@ -87,7 +89,8 @@ bool LinkQueryRead::_keeps_category(const LinkRow& row) const
 void LinkQueryRead::_read_memory_batch()
 {
     const std::size_t end = std::min(_all->size(), _next + MEMORY_BATCH);
-    for (std::size_t i = _next; i < end; ++i) {
+    for (std::size_t k = _next; k < end; ++k) {
+        const std::size_t i = _order ? (*_order)[k] : k;
         const LinkRow& row = (*_all)[i];
         if (!_keeps_category(row)) {
             continue;
@@ -98,7 +101,7 @@ void LinkQueryRead::_read_memory_batch()
                 continue;
             }
         }
-        if (_by_category) {
+        if (_sorts_at_end()) {
             _keys.add(row);
         }
         _rows->push_back(row);
@@ -120,9 +123,18 @@ void LinkQueryRead::_finish()
         _cache.keep_only(_ids);
     }
     _ids = {};
-    if (_by_category) {
+    if (_sorts_at_end()) {
         _keys.sort(*_rows);
     }
+}
+
+std::vector<std::uint32_t> category_order(const std::vector<LinkRow>& rows)
+{
+    CategorySortKeys keys;
+    for (const LinkRow& r : rows) {
+        keys.add(r);
+    }
+    return keys.order();
 }
 
 std::vector<LinkRow> run_link_query(Database& db, const LinkQuery& query, LinkSearchCache& cache)

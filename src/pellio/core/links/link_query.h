@@ -5,6 +5,7 @@
 #include "pellio/core/storage/rows.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,9 +39,12 @@ public:
     // "Newest" order, as a whole read of the unchanged library gave them) the rows come from memory
     // instead of the file: a search then costs a pass over folded texts, not a read of every row.
     // `haystacks`, when given with `all`, holds each of those rows' LinkSearchCache::haystack().
+    // `by_category`, when given with `all`, lists the indices of `all` in the category order
+    // (category_order): that order then streams like the other, its first screen first.
     using Texts = std::shared_ptr<const std::vector<QString>>;
+    using Order = std::shared_ptr<const std::vector<std::uint32_t>>;
     LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all = nullptr,
-                  Texts haystacks = nullptr);
+                  Texts haystacks = nullptr, Order by_category = nullptr);
     ~LinkQueryRead();
     LinkQueryRead(const LinkQueryRead&) = delete;
     LinkQueryRead& operator=(const LinkQueryRead&) = delete;
@@ -55,8 +59,8 @@ public:
     bool reading() const { return _reading; }
     bool failed() const { return _failed; }
     // Whether the rows may be shown as they come: always, but in the category order only once
-    // every row is read and sorted.
-    bool showable() const { return !_by_category || !_reading; }
+    // every row is read and sorted, unless the order came with the rows in memory.
+    bool showable() const { return !_sorts_at_end() || !_reading; }
     // The folded search text; empty when every row is kept.
     const QString& needle() const { return _needle; }
     // How many links the library holds; meaningful once the read has ended.
@@ -68,6 +72,7 @@ public:
     bool keeps_everything() const { return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category; }
 
 private:
+    bool _sorts_at_end() const { return _by_category && !_order; }
     void _finish();
     // A batch from `_all`: only the rows kept are copied, and a search compares one text per row.
     void _read_memory_batch();
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<LinkReader> _reader;
     Rows _all;
     Texts _haystacks;
+    Order _order;
     std::size_t _next = 0;
     bool _reading = true;
     bool _failed = false;
@@ -88,6 +94,9 @@ private:
     std::vector<qint64> _ids;
     CategorySortKeys _keys;
 };
+
+// The indices of `rows` in the category order (the order sort_by_category gives them).
+std::vector<std::uint32_t> category_order(const std::vector<LinkRow>& rows);
 
 // The whole result of a query at once, for callers that need no first screen.
 std::vector<LinkRow> run_link_query(Database& db, const LinkQuery& query, LinkSearchCache& cache);

@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -287,11 +288,13 @@ void LinksPage::render()
     if (_all_links && _all_links_generation != read->generation) {
         _all_links.reset();
         _all_haystacks.reset();
+        _all_by_category.reset();
     }
     const LinkQuery wanted = query();
     try {
         read->read =
-            std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, _all_links, _all_haystacks);
+            std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, _all_links, _all_haystacks,
+                                            _all_by_category);
     } catch (const std::exception&) {
         // An unreadable library leaves the area empty; the actions that write report their failures.
         _read.reset();
@@ -339,12 +342,38 @@ void LinksPage::_render_step(const QString& token, bool first)
             _haystacks_made->reserve(_all_links->size());
             _all_links_generation = render->generation;
             QTimer::singleShot(0, this, [this] { _make_haystacks_step(); });
+            _start_category_order();
         }
         _read.reset();
         emit render_finished(token);
         return;
     }
     QTimer::singleShot(CHUNK_DELAY_MS, this, [this, token] { _render_step(token, false); });
+}
+
+void LinksPage::_start_category_order()
+{
+    _all_by_category.reset();
+    // The folding and the sort of a large library take tens of milliseconds: off the window's
+    // thread, on rows nobody changes (a new generation makes a new copy).
+    const QPointer<LinksPage> page(this);
+    const LinkQueryRead::Rows rows = _all_links;
+    const quint64 generation = _all_links_generation;
+    QThreadPool::globalInstance()->start([page, rows, generation] {
+        auto order = std::make_shared<const std::vector<std::uint32_t>>(category_order(*rows));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page, rows, generation, order = std::move(order)]() mutable {
+                if (page && page->_all_links == rows && page->_all_links_generation == generation) {
+                    page->_all_by_category = std::move(order);
+                    // A category render still reading the slow way starts again on the order.
+                    if (page->_read && page->_read->read->reading() && page->sort_mode() == SortMode::category) {
+                        page->render();
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LinksPage::_make_haystacks_step()

@@ -137,6 +137,9 @@ private:
     // Made a few milliseconds at a time while the window is idle, for the copy in memory.
     std::shared_ptr<std::vector<QString>> _haystacks_made;
     void _make_haystacks_step();
+    // The copy's category order, sorted on a pool thread as soon as the copy is made.
+    LinkQueryRead::Order _all_by_category;
+    void _start_category_order();
     quint64 _all_links_generation = 0;
     LinkSearchCache _search_cache;
     LinkListModel* _model = nullptr;
