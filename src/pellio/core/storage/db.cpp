@@ -476,20 +476,10 @@ void Database::delete_note(qint64 note_id)
 std::vector<NoteRow> Database::list_notes()
 {
     Query st(_conn(),
-             "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes "
-             "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;");
-    sqlite3_stmt* h = st.handle();
+             (std::string(NOTE_COLUMNS) + "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;").c_str());
     std::vector<NoteRow> rows;
     while (st.step()) {
-        NoteRow& row = rows.emplace_back();
-        row.id = sqlite3_column_int64(h, 0);
-        row.content = text_of(h, 1);
-        row.color = text_of(h, 2);
-        row.pinned = sqlite3_column_int(h, 3);
-        row.pos_x = sqlite3_column_int(h, 4);
-        row.pos_y = sqlite3_column_int(h, 5);
-        row.created_at = text_of(h, 6);
-        row.updated_at = text_of(h, 7);
+        rows.push_back(note_row_of(st.handle()));
     }
     return rows;
 }

@@ -235,23 +235,12 @@ std::vector<LinkRecord> Database::link_records_in_category(qint64 category_id)
 
 std::optional<NoteRow> Database::get_note(qint64 note_id)
 {
-    Query st(_conn(),
-             "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes WHERE id=?;");
-    sqlite3_stmt* h = st.handle();
-    sqlite3_bind_int64(h, 1, note_id);
+    Query st(_conn(), (std::string(NOTE_COLUMNS) + "WHERE id=?;").c_str());
+    sqlite3_bind_int64(st.handle(), 1, note_id);
     if (!st.step()) {
         return std::nullopt;
     }
-    NoteRow row;
-    row.id = sqlite3_column_int64(h, 0);
-    row.content = text_of(h, 1);
-    row.color = text_of(h, 2);
-    row.pinned = sqlite3_column_int(h, 3);
-    row.pos_x = sqlite3_column_int(h, 4);
-    row.pos_y = sqlite3_column_int(h, 5);
-    row.created_at = text_of(h, 6);
-    row.updated_at = text_of(h, 7);
-    return row;
+    return note_row_of(st.handle());
 }
 
 void Database::write_rows(const RowIds& remove, const RowSet& put)

@@ -4,6 +4,7 @@
 // failures, binding optional values, and a bare read-only statement.
 
 #include "pellio/core/foundation/errors.h"
+#include "pellio/core/storage/rows.h"
 
 #include <QString>
 #include <SQLiteCpp/Database.h>
@@ -65,6 +66,24 @@ inline QString text_of(sqlite3_stmt* st, int col)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
     return QString::fromUtf8(text, sqlite3_column_bytes(st, col));
+}
+
+// The columns of a whole note row, in the order note_row_of reads them.
+inline constexpr const char* NOTE_COLUMNS =
+    "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes ";
+
+inline NoteRow note_row_of(sqlite3_stmt* st)
+{
+    NoteRow row;
+    row.id = sqlite3_column_int64(st, 0);
+    row.content = text_of(st, 1);
+    row.color = text_of(st, 2);
+    row.pinned = sqlite3_column_int(st, 3);
+    row.pos_x = sqlite3_column_int(st, 4);
+    row.pos_y = sqlite3_column_int(st, 5);
+    row.created_at = text_of(st, 6);
+    row.updated_at = text_of(st, 7);
+    return row;
 }
 
 inline std::optional<QString> opt_text_of(sqlite3_stmt* st, int col)
