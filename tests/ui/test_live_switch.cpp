@@ -153,6 +153,21 @@ TEST_F(LiveSwitchTest, LanguageRelabelsBothPagesAndRendersEachAgain)
     EXPECT_EQ(AppTestAccess::notes_page(app)->findChild<QLineEdit*>("search_entry")->placeholderText(),
               QString::fromUtf8("ابحث في الملاحظات..."));
     EXPECT_EQ(settings_json()["lang"], "ar");
+    // What a screen reader says of the controls that show no text of their own.
+    const std::pair<QWidget*, const char*> named[] = {
+        {AppTestAccess::links_page(app)->findChild<QWidget*>("cat_filter_opt"), "تصفية حسب التصنيف"},
+        {AppTestAccess::links_page(app)->findChild<QWidget*>("sort_opt"), "الترتيب"},
+        {AppTestAccess::links_page(app)->findChild<QWidget*>("toggle"), "طريقة العرض"},
+        {AppTestAccess::notes_page(app)->findChild<QWidget*>("color_opt"), "لون الملاحظة"},
+        {AppTestAccess::notes_page(app)->findChild<QWidget*>("board"), "لوحة الملاحظات"},
+        {app->findChild<QWidget*>("sidebar_toggle_btn"), "إظهار الشريط الجانبي أو إخفاؤه"},
+    };
+    for (const auto& [widget, arabic] : named) {
+        ASSERT_NE(widget, nullptr) << arabic;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(arabic));
+    }
+    EXPECT_EQ(app->findChild<QWidget*>("sidebar_toggle_btn")->toolTip(),
+              QString::fromUtf8("إظهار الشريط الجانبي أو إخفاؤه"));
 
     // The language in use again: relabels and writes the file again.
     QFile::remove(QDir(data_folder()).filePath("settings.json"));

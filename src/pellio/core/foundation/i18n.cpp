@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 76> TRANSLATIONS = {{
+const std::array<Translation, 82> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -32,6 +32,13 @@ const std::array<Translation, 76> TRANSLATIONS = {{
     {"no_image_selected", "No image selected", "لم تُحدد صورة"},
     {"search_notes_placeholder", "Search notes...", "ابحث في الملاحظات..."},
     {"search_links_placeholder", "Search links...", "ابحث عن رابط..."},
+    // Names a screen reader gives controls that show no text of their own.
+    {"a11y_category_filter", "Category filter", "تصفية حسب التصنيف"},
+    {"a11y_sort", "Sort", "الترتيب"},
+    {"a11y_view", "View", "طريقة العرض"},
+    {"a11y_note_colour", "Note colour", "لون الملاحظة"},
+    {"a11y_board", "Board", "لوحة الملاحظات"},
+    {"a11y_toggle_sidebar", "Toggle sidebar", "إظهار الشريط الجانبي أو إخفاؤه"},
     {"settings", "Settings", "الإعدادات"},
     {"language", "Language", "اللغة"},
     {"theme", "Theme", "المظهر"},

@@ -138,12 +138,12 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
 
     cat_filter_opt =
         option_menu(header, QStringLiteral("cat_filter_opt"), {CategoryFilter::all().text()}, 160);
-    cat_filter_opt->setAccessibleName(QStringLiteral("Category filter"));
+    cat_filter_opt->setAccessibleName(t(QStringLiteral("a11y_category_filter")));
     connect(cat_filter_opt, &QComboBox::activated, this, [this] { render(); });
 
     sort_opt = option_menu(header, QStringLiteral("sort_opt"),
                            {sort_mode_text(SortMode::newest), sort_mode_text(SortMode::category)}, 140);
-    sort_opt->setAccessibleName(QStringLiteral("Sort"));
+    sort_opt->setAccessibleName(t(QStringLiteral("a11y_sort")));
     connect(sort_opt, &QComboBox::activated, this, [this] { render(); });
 
     toggle = new SegmentedButton(
@@ -152,7 +152,7 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
                         THEME.color(ColorRole::selected_hover), THEME.color(ColorRole::panel2),
                         THEME.color(ColorRole::hover), THEME.color(ColorRole::text)});
     toggle->setObjectName(QStringLiteral("toggle"));
-    toggle->setAccessibleName(QStringLiteral("View"));
+    toggle->setAccessibleName(t(QStringLiteral("a11y_view")));
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(toggle, &SegmentedButton::chosen, this, [this] { render(); });
 
@@ -588,6 +588,9 @@ void LinksPage::apply_language()
     btn_add_link->setText(t(QStringLiteral("add_link")));
     search_entry->setPlaceholderText(t(QStringLiteral("search_links_placeholder")));
     search_entry->setAccessibleName(t(QStringLiteral("search_links_placeholder")));
+    cat_filter_opt->setAccessibleName(t(QStringLiteral("a11y_category_filter")));
+    sort_opt->setAccessibleName(t(QStringLiteral("a11y_sort")));
+    toggle->setAccessibleName(t(QStringLiteral("a11y_view")));
     QTimer::singleShot(1, this, [this] { render(); });
 }
 

@@ -1,5 +1,6 @@
 #include "pellio/ui/notes/note_board.h"
 
+#include "pellio/core/foundation/i18n.h"
 #include "pellio/ui/notes/note_card.h"
 #include "pellio/ui/style/text_style.h"
 
@@ -16,7 +17,7 @@ NoteBoard::NoteBoard(QWidget* parent, const QColor& fill, const QColor& surround
     : QWidget(parent), _fill(fill), _surround(surround)
 {
     setObjectName(QStringLiteral("board"));
-    setAccessibleName(QStringLiteral("Board"));
+    setAccessibleName(t(QStringLiteral("a11y_board")));
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 

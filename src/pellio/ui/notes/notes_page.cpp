@@ -118,7 +118,7 @@ void NotesPage::_build_header(QVBoxLayout* page_layout)
     color_opt->setCurrentIndex(0);
     color_opt->setFixedWidth(140);
     color_opt->setCursor(Qt::PointingHandCursor);
-    color_opt->setAccessibleName(QStringLiteral("Note colour"));
+    color_opt->setAccessibleName(t(QStringLiteral("a11y_note_colour")));
 
     // The title gives way in a narrow window; the controls keep their sizes.
     title_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -278,6 +278,8 @@ void NotesPage::apply_language()
     const QString placeholder = t(QStringLiteral("search_notes_placeholder"));
     search_entry->setPlaceholderText(placeholder);
     search_entry->setAccessibleName(placeholder);
+    color_opt->setAccessibleName(t(QStringLiteral("a11y_note_colour")));
+    board->setAccessibleName(t(QStringLiteral("a11y_board")));
     _render_later(1);
 }
 

@@ -59,8 +59,8 @@ App::App()
     sidebar_toggle_btn->setObjectName(QStringLiteral("sidebar_toggle_btn"));
     sidebar_toggle_btn->setFixedSize(14, 58);
     sidebar_toggle_btn->setCursor(Qt::PointingHandCursor);
-    sidebar_toggle_btn->setAccessibleName(QStringLiteral("Toggle sidebar"));
-    sidebar_toggle_btn->setToolTip(QStringLiteral("Toggle sidebar"));
+    sidebar_toggle_btn->setAccessibleName(t(QStringLiteral("a11y_toggle_sidebar")));
+    sidebar_toggle_btn->setToolTip(t(QStringLiteral("a11y_toggle_sidebar")));
     _style_sidebar_toggle_btn();
     sidebar_toggle_btn->move(SIDEBAR_WIDTH, (height() - 58) / 2);
     sidebar_toggle_btn->raise();
@@ -212,6 +212,8 @@ void App::set_language(const QString& lang_code)
 void App::_relabel()
 {
     setWindowTitle(t(QStringLiteral("app_title")));
+    sidebar_toggle_btn->setAccessibleName(t(QStringLiteral("a11y_toggle_sidebar")));
+    sidebar_toggle_btn->setToolTip(t(QStringLiteral("a11y_toggle_sidebar")));
     // Collapsed buttons show only their icon; a screen reader and the tooltip still name them.
     const std::pair<NeonButton*, const char*> buttons[] = {{btn_links, "link_library"},
                                                            {btn_categories, "manage_categories"},
