@@ -92,6 +92,8 @@ const std::array<Translation, 76> TRANSLATIONS = {{
      "لم تُنسخ المكتبة احتياطيًا قبل الاستيراد: %1"},
     {"already_running", "Pellio is already running on this data folder but does not answer.",
      "بيليو يعمل من قبل على مجلد البيانات هذا لكنه لا يستجيب."},
+    // Adding a link from the browser: the add dialog fetches the page's title.
+    {"fetching_page_title", "Fetching the page's title...", "جاري جلب عنوان الصفحة..."},
 }};
 
 namespace {
