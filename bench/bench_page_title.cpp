@@ -49,9 +49,11 @@ int main()
         {"title_scan_open_title_of_references",
          [](qsizetype n) { return "<title>" + repeated(" &amp;\t&#x4e2d;\n", n); }},
         // Comments that open and close all the way down, then the title.
-        {"title_scan_comments", [](qsizetype n) { return repeated("<!-- <title>x</title> -->", n) + "<title>t</title>"; }},
+        {"title_scan_comments",
+         [](qsizetype n) { return repeated("<!-- <title>x</title> -->", n) + "<title>t</title>"; }},
         // Bytes that are not UTF-8, so the page is read as windows-1252.
-        {"title_scan_not_utf8", [](qsizetype n) { return "<title>caf\xe9</title>" + repeated("\xff\xfe<p>", n); }},
+        {"title_scan_not_utf8",
+         [](qsizetype n) { return "<title>caf\xe9</title>" + repeated("\xff\xfe<p>", n); }},
         // An ordinary page: head, title, then paragraphs.
         {"title_scan_ordinary",
          [](qsizetype n) {

@@ -59,7 +59,8 @@ struct Page {
 
 std::vector<Page> pages()
 {
-    const QByteArray big_title = QByteArray("<html><head><title>") + QByteArray(1024 * 1024, 'a') + "</title>";
+    const QByteArray big_title =
+        QByteArray("<html><head><title>") + QByteArray(1024 * 1024, 'a') + "</title>";
     QByteArray big_words = "<title>";
     while (big_words.size() < 1024 * 1024) {
         big_words += "word\n\t ";
@@ -72,15 +73,17 @@ std::vector<Page> pages()
          "<title>" + encoded("windows-1251", QStringLiteral("Привет, мир")) + "</title>",
          QStringLiteral("Привет, мир")},
         {"shift_jis_in_meta", "text/html",
-         "<head><meta charset=\"Shift_JIS\"><title>" + encoded("Shift_JIS", QStringLiteral("日本語のページ")) +
-             "</title>",
+         "<head><meta charset=\"Shift_JIS\"><title>" +
+             encoded("Shift_JIS", QStringLiteral("日本語のページ")) + "</title>",
          QStringLiteral("日本語のページ")},
         {"gb2312_in_http_equiv", "text/html",
          "<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=gb2312'><TITLE>" +
              encoded("GBK", QStringLiteral("中文标题")) + "</TITLE>",
          QStringLiteral("中文标题")},
         // Browsers read ISO-8859-1 as windows-1252: 0x93 and 0x94 are quotation marks.
-        {"latin1_label", "text/html; charset=ISO-8859-1", QByteArray("<title>\x93" "caf\xe9\x94</title>"),
+        {"latin1_label", "text/html; charset=ISO-8859-1",
+         QByteArray("<title>\x93"
+                    "caf\xe9\x94</title>"),
          QStringLiteral("“café”")},
         // The byte-order mark outranks what the server says.
         {"utf8_bom", "text/html; charset=windows-1252",
@@ -103,11 +106,13 @@ std::vector<Page> pages()
         {"only_white_space", "text/html", "<title> \n\t &#32; </title>", std::nullopt},
         // Only the first 256 KiB are read, and a title keeps at most 300 characters.
         {"one_mib_title", "text/html", big_title, QString(300, u'a')},
-        {"one_mib_of_words", "text/html", big_words,
-         QStringLiteral("word ").repeated(60).trimmed()},
+        {"one_mib_of_words", "text/html", big_words, QStringLiteral("word ").repeated(60).trimmed()},
         {"invalid_utf8", "text/html; charset=utf-8", QByteArray("<title>Ok\xff\xfe fine\xc3</title>"),
          QStringLiteral("Ok fine")},
-        {"controls_dropped", "text/html", QByteArray("<title>a\x01\x02" "b\x7f" "c</title>"),
+        {"controls_dropped", "text/html",
+         QByteArray("<title>a\x01\x02"
+                    "b\x7f"
+                    "c</title>"),
          QStringLiteral("abc")},
         {"no_content_type", "", "<title>bare</title>", QStringLiteral("bare")},
     };
@@ -205,10 +210,12 @@ TEST(TitleScan, HostilePagesGiveATitleOrNone)
         std::optional<QString> title;
     } cases[] = {
         {"unclosed comment", QStringLiteral("<!--") + big + QStringLiteral("<title>t</title>"), std::nullopt},
-        {"unclosed script", QStringLiteral("<script>") + big + QStringLiteral("<title>t</title>"), std::nullopt},
+        {"unclosed script", QStringLiteral("<script>") + big + QStringLiteral("<title>t</title>"),
+         std::nullopt},
         {"unclosed title tag", QStringLiteral("<title") + big, std::nullopt},
         {"title never closed", QStringLiteral("<title>") + big, QString(300, u'x')},
-        {"many almost-titles", QStringLiteral("<titl<titlex<tit").repeated(40000) + QStringLiteral("<title/>ok"),
+        {"many almost-titles",
+         QStringLiteral("<titl<titlex<tit").repeated(40000) + QStringLiteral("<title/>ok"),
          QStringLiteral("ok")},
         {"entities without end", QStringLiteral("<title>") + QStringLiteral("&amp").repeated(100000),
          QString(300, u'&')},

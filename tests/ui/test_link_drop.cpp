@@ -32,8 +32,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(app));
         page = AppTestAccess::links_page(app);
         ASSERT_NE(page, nullptr);
-        server.serve("/page", 200, "text/html; charset=utf-8",
-                     QStringLiteral("<html><head><title>  Dropped &amp; found  </title></head></html>").toUtf8());
+        server.serve(
+            "/page", 200, "text/html; charset=utf-8",
+            QStringLiteral("<html><head><title>  Dropped &amp; found  </title></head></html>").toUtf8());
         server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             server.hold(std::chrono::milliseconds(slow_ms.load()));
             res.set_content("<title>Slow page</title>", "text/html");
@@ -54,7 +55,10 @@ protected:
     {
         return d->findChild<PageTitleFetch*>(QStringLiteral("page_title_fetch"));
     }
-    static QLabel* status_of(const AddLinkDialog* d) { return d->findChild<QLabel*>(QStringLiteral("status_label")); }
+    static QLabel* status_of(const AddLinkDialog* d)
+    {
+        return d->findChild<QLabel*>(QStringLiteral("status_label"));
+    }
 
     // A drag entering the page and dropping there; whether each was taken.
     std::pair<bool, bool> drag_and_drop(const QMimeData& mime)
@@ -75,7 +79,8 @@ protected:
         ASSERT_TRUE(wait_until([&] { return dialog() != nullptr; }, 2000));
         AddLinkDialog* d = dialog();
         EXPECT_EQ(e_url(d)->text(), url);
-        EXPECT_TRUE(wait_until([&] { return e_title(d)->text() == title; }, 5000)) << e_title(d)->text().toStdString();
+        EXPECT_TRUE(wait_until([&] { return e_title(d)->text() == title; }, 5000))
+            << e_title(d)->text().toStdString();
         EXPECT_FALSE(status_of(d)->isVisible());
         delete d;
     }
@@ -93,11 +98,13 @@ TEST_F(LinkDropTest, ALinkDroppedFromTheBrowserOpensTheAddDialogWithItsTitle)
         std::function<void(QMimeData&)> fill;
     } taken[] = {
         {"uri list", [&](QMimeData& m) { m.setUrls({QUrl(url)}); }},
-        {"uri list with text", [&](QMimeData& m) {
+        {"uri list with text",
+         [&](QMimeData& m) {
              m.setUrls({QUrl(url)});
              m.setText(QStringLiteral("Some link text"));
          }},
-        {"plain text", [&](QMimeData& m) { m.setText(QStringLiteral("\n  ") + url + QStringLiteral(" \n")); }},
+        {"plain text",
+         [&](QMimeData& m) { m.setText(QStringLiteral("\n  ") + url + QStringLiteral(" \n")); }},
     };
     for (const auto& c : taken) {
         SCOPED_TRACE(c.name);
@@ -115,14 +122,18 @@ TEST_F(LinkDropTest, DropsThatAreNotOneWebAddressAreRefused)
         const char* name;
         std::function<void(QMimeData&)> fill;
     } refused[] = {
-        {"two links", [&](QMimeData& m) { m.setUrls({QUrl(url), QUrl(QStringLiteral("https://b.example/"))}); }},
+        {"two links",
+         [&](QMimeData& m) {
+             m.setUrls({QUrl(url), QUrl(QStringLiteral("https://b.example/"))});
+         }},
         {"two addresses as text",
          [&](QMimeData& m) { m.setText(url + QStringLiteral("\nhttps://b.example/")); }},
         {"a sentence", [&](QMimeData& m) { m.setText(QStringLiteral("see ") + url); }},
         {"another scheme", [&](QMimeData& m) { m.setUrls({QUrl(QStringLiteral("ftp://files.example/a"))}); }},
         {"script", [&](QMimeData& m) { m.setText(QStringLiteral("javascript:alert(1)")); }},
         {"no host", [&](QMimeData& m) { m.setText(QStringLiteral("https://")); }},
-        {"html only", [&](QMimeData& m) { m.setHtml(QStringLiteral("<a href=\"") + url + QStringLiteral("\">x</a>")); }},
+        {"html only",
+         [&](QMimeData& m) { m.setHtml(QStringLiteral("<a href=\"") + url + QStringLiteral("\">x</a>")); }},
         {"plain words", [&](QMimeData& m) { m.setText(QStringLiteral("hello")); }},
     };
     for (const auto& c : refused) {

@@ -6,6 +6,8 @@
 
 #include <gumbo.h>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace pellio {
@@ -20,7 +22,8 @@ bool is_ascii_space(QChar c)
 // Whether `rest` opens a tag named `name` (ASCII, any case): "<name" then its end, "/", ">" or space.
 bool opens_tag(QStringView rest, QStringView name)
 {
-    if (rest.size() < name.size() + 1 || rest.sliced(1, name.size()).compare(name, Qt::CaseInsensitive) != 0) {
+    if (rest.size() < name.size() + 1 ||
+        rest.sliced(1, name.size()).compare(name, Qt::CaseInsensitive) != 0) {
         return false;
     }
     if (rest.size() == name.size() + 1) {
@@ -104,8 +107,8 @@ std::optional<QStringView> find_title_element(QStringView page)
         bool skipped = false;
         for (const QStringView raw_text : {QStringView(u"script"), QStringView(u"style")}) {
             if (opens_tag(rest, raw_text)) {
-                const qsizetype close = page.indexOf(QString(u"</" + raw_text.toString()), at + 1,
-                                                     Qt::CaseInsensitive);
+                const qsizetype close =
+                    page.indexOf(QString(u"</" + raw_text.toString()), at + 1, Qt::CaseInsensitive);
                 if (close < 0) {
                     return std::nullopt;
                 }

@@ -80,9 +80,8 @@ void AddLinkDialog::fill_address(const QString& url)
     }
     if (_title_fetch == nullptr) {
         _title_fetch = new PageTitleFetch(this);
-        connect(_title_fetch, &PageTitleFetch::finished, this, [this](const QString& title) {
-            _title_arrived(title);
-        });
+        connect(_title_fetch, &PageTitleFetch::finished, this,
+                [this](const QString& title) { _title_arrived(title); });
         // Whichever way the dialog closes, a late answer writes nothing.
         connect(this, &QDialog::finished, _title_fetch, &PageTitleFetch::cancel);
     }
