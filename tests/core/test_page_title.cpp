@@ -114,7 +114,7 @@ std::vector<Page> pages()
                     "b\x7f"
                     "c</title>"),
          QStringLiteral("abc")},
-        {"no_content_type", "", "<title>bare</title>", QStringLiteral("bare")},
+        {"xhtml", "application/xhtml+xml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><title>x</title>", QStringLiteral("x")},
     };
 }
 
