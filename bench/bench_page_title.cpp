@@ -44,19 +44,21 @@ int main()
     };
     const Page pages[] = {
         // Almost a title tag at every step: each "<" is looked at once.
-        {"title_scan_almost_tags", [](qsizetype n) { return repeated("<titl<titlex<tit", n); }},
+        {"title_scan_almost_tags", [](qsizetype n) -> QByteArray { return repeated("<titl<titlex<tit", n); }},
         // A title that never closes, all white space and references: the clean-up reads a bounded part.
         {"title_scan_open_title_of_references",
-         [](qsizetype n) { return "<title>" + repeated(" &amp;\t&#x4e2d;\n", n); }},
+         [](qsizetype n) -> QByteArray { return "<title>" + repeated(" &amp;\t&#x4e2d;\n", n); }},
         // Comments that open and close all the way down, then the title.
         {"title_scan_comments",
-         [](qsizetype n) { return repeated("<!-- <title>x</title> -->", n) + "<title>t</title>"; }},
+         [](qsizetype n) -> QByteArray {
+             return repeated("<!-- <title>x</title> -->", n) + "<title>t</title>";
+         }},
         // Bytes that are not UTF-8, so the page is read as windows-1252.
         {"title_scan_not_utf8",
-         [](qsizetype n) { return "<title>caf\xe9</title>" + repeated("\xff\xfe<p>", n); }},
+         [](qsizetype n) -> QByteArray { return "<title>caf\xe9</title>" + repeated("\xff\xfe<p>", n); }},
         // An ordinary page: head, title, then paragraphs.
         {"title_scan_ordinary",
-         [](qsizetype n) {
+         [](qsizetype n) -> QByteArray {
              return "<html><head><meta charset=utf-8><title>An ordinary page</title></head><body>" +
                     repeated("<p>Lorem ipsum dolor sit amet, <a href=\"/x\">link</a></p>\n", n);
          }},
