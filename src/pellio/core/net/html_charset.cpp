@@ -97,7 +97,7 @@ QByteArray first_charset_value(QByteArrayView text)
 {
     static const QByteArray name = QByteArrayLiteral("charset");
     for (qsizetype at = 0; (at = text.indexOf(name, at)) >= 0;) {
-        const QByteArray value = charset_value_at(text, at + name.size());
+        QByteArray value = charset_value_at(text, at + name.size());
         if (!value.isEmpty()) {
             return value;
         }
@@ -149,7 +149,7 @@ QByteArray meta_charset(const QByteArray& body)
         if (end < 0) {
             end = head.size();
         }
-        const QByteArray value = first_charset_value(QByteArrayView(head).sliced(at, end - at));
+        QByteArray value = first_charset_value(QByteArrayView(head).sliced(at, end - at));
         if (!value.isEmpty()) {
             return value;
         }
