@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 82> TRANSLATIONS = {{
+const std::array<Translation, 83> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -99,6 +99,8 @@ const std::array<Translation, 82> TRANSLATIONS = {{
      "لم تُنسخ المكتبة احتياطيًا قبل الاستيراد: %1"},
     {"already_running", "Pellio is already running on this data folder but does not answer.",
      "بيليو يعمل من قبل على مجلد البيانات هذا لكنه لا يستجيب."},
+    // Adding a link from the browser: the add dialog fetches the page's title.
+    {"fetching_page_title", "Fetching the page's title...", "جاري جلب عنوان الصفحة..."},
 }};
 
 namespace {

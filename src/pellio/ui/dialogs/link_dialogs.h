@@ -21,6 +21,7 @@ namespace pellio {
 class Library;
 class Session;
 class AssetManager;
+class PageTitleFetch;
 class RoundedFrame;
 
 // What the add and edit dialogs share: the form, the category choices, the picture preview,
@@ -132,6 +133,19 @@ public:
     void choose_image() override;
     void add_category_inline();
     void save() override;
+
+    // Fills in an address brought from the browser and, while the title box is empty, fetches
+    // the page's title into it (title_fetch.cpp).
+    void fill_address(const QString& url);
+
+private:
+    friend struct LinkDialogTestAccess;
+
+    void _title_arrived(const QString& title);
+
+    PageTitleFetch* _title_fetch = nullptr;
+    // The title box when the fetch started: anything else when it answers was typed meanwhile.
+    QString _title_started_from;
 };
 
 // Edits a link; throws InvalidValueError "Link not found" (leaving no window) when it is gone.

@@ -11,6 +11,7 @@
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/links/header_layout.h"
+#include "pellio/ui/links/link_drop.h"
 #include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/dialogs/page_title.h"
@@ -59,6 +60,7 @@ LinksPage::LinksPage(QWidget* parent, Session* session)
 {
     setObjectName(QStringLiteral("links_page"));
     setAcceptDrops(true);
+    install_paste_link_shortcut(this, _session);
 
     QVBoxLayout* page_layout = new_page_layout(this);
     _build_header(page_layout);
@@ -596,7 +598,7 @@ void LinksPage::apply_language()
 
 void LinksPage::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (dropped_bookmark_file(event->mimeData())) {
+    if (dropped_bookmark_file(event->mimeData()) || single_web_address(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
@@ -605,6 +607,13 @@ void LinksPage::dropEvent(QDropEvent* event)
 {
     const auto path = dropped_bookmark_file(event->mimeData());
     if (!path) {
+        if (const auto address = single_web_address(event->mimeData())) {
+            event->acceptProposedAction();
+            // Opened once the browser's drag has ended.
+            QTimer::singleShot(0, this, [this, url = *address] {
+                open_add_dialog_with_address(window(), _session, url);
+            });
+        }
         return;
     }
     event->acceptProposedAction();

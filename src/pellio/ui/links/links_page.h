@@ -91,7 +91,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A bookmark file dropped on the page is imported.
+    // A bookmark file dropped on the page is imported; a link from the browser opens the add dialog.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
