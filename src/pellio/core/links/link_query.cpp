@@ -11,7 +11,7 @@ namespace pellio {
 
 LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all,
                              Texts haystacks)
-    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category), _all(std::move(all)),
+    : _cache(cache), _filter(query.filter), _only_ids(query.only_ids), _by_category(query.sort == SortMode::category), _all(std::move(all)),
       _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr)
 {
     // A search text that cannot be folded keeps every row rather than none.
@@ -53,6 +53,9 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
                 _ids.push_back(r.id);
             }
             filter_by_category(batch, _filter);
+            if (_only_ids) {
+                std::erase_if(batch, [this](const LinkRow& r) { return !_only_ids->contains(r.id); });
+            }
             for (LinkRow& r : batch) {
                 if (!_needle.isEmpty() && !_cache.matches(r, _needle)) {
                     continue;
@@ -73,6 +76,9 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
 
 bool LinkQueryRead::_keeps_category(const LinkRow& row) const
 {
+    if (_only_ids && !_only_ids->contains(row.id)) {
+        return false;
+    }
     switch (_filter.kind()) {
         case CategoryFilter::Kind::all:
             return true;

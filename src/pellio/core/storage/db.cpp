@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/notes/note_colors.h"
+#include "pellio/core/storage/link_checks.h"
 #include "pellio/core/storage/link_reader.h"
 #include "pellio/core/storage/sql_support.h"
 
@@ -195,7 +196,7 @@ bool changes_existing_layout(SQLite::Database& db)
             }
         }
     }
-    return false;
+    return link_care_tables_missing(db);
 }
 
 }  // namespace
@@ -263,6 +264,7 @@ void Database::_init_schema()
             conn->exec(CREATE_NOTES);
             _ensure_column("notes", "pos_x", POSITION_DDL);
             _ensure_column("notes", "pos_y", POSITION_DDL);
+            create_link_care_tables(*conn);
             SQLite::Statement general(*conn,
                                       "INSERT OR IGNORE INTO categories(name, created_at) VALUES (?, ?);");
             general.bind(1, "General");
