@@ -75,8 +75,9 @@ void add_behaviours(TestServer& srv)
             return !srv.stopping() && sink.is_writable() && sink.write(block->data(), block->size());
         });
     });
-    // Declares 10 GB and sends them as fast as it can.
+    // Declares 10 GB and sends them as fast as it can, whatever range was asked.
     refuse_head(srv, "/huge", [&srv](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
         auto block = std::make_shared<std::string>(size_t{64} * 1024, 'x');
         res.set_content_provider(size_t{10} * 1024 * 1024 * 1024, "application/octet-stream",
                                  [&srv, block](size_t, size_t length, httplib::DataSink& sink) {
@@ -117,7 +118,7 @@ TEST(LinkCheck, EachServerBehaviourGivesItsStatusWithinTheBound)
         {srv.url("/status429"), LinkStatus::unknown, 429},
         {srv.url("/status500"), LinkStatus::unknown, 500},
         {srv.url("/status503"), LinkStatus::unknown, 503},
-        {srv.url("/no_head"), LinkStatus::ok, 200},
+        {srv.url("/no_head"), LinkStatus::ok, 0},  // 200, or 206 for the range asked
         {srv.url("/no_head_gone"), LinkStatus::broken, 404},
         {refused, LinkStatus::broken, 0},
         {tls.url("/ok"), LinkStatus::broken, 0},

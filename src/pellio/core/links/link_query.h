@@ -21,7 +21,7 @@ struct LinkQuery {
     QString search;
     SortMode sort = SortMode::newest;
     // When set, only these links are kept as well (the links a check found broken, say).
-    std::shared_ptr<const QSet<qint64>> only_ids;
+    std::shared_ptr<const QSet<qint64>> only_ids = nullptr;
 };
 
 // One pass over the library for a query: the rows that the category and the search keep,

@@ -119,7 +119,8 @@ HttpOptions request_options(Method method, const LinkCheckLimits& limits, const 
     o.deadline_ms = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
     if (method == Method::Get) {
         // Only the start is wanted; a body that does not end within the cap gives no verdict.
-        o.headers.append({"Range", "bytes=0-" + QByteArray::number(limits.get_bytes - 1)});
+        const QByteArray range = "bytes=0-" + QByteArray::number(limits.get_bytes - 1);
+        o.headers.append({QByteArray("Range"), range});
         o.max_body_bytes = limits.get_bytes;
         o.truncate_at_cap = false;
     }

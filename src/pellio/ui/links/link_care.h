@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QProgressDialog;
 class QTimer;
 class QWidget;
 
