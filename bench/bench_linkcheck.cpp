@@ -81,6 +81,7 @@ int main(int argc, char** argv)
 
     double total_ms = 0;
     qint64 longest_block_ms = 0;
+    qint64 idle_block_ms = 0;
     LinkCheckCounts counts;
     {
         Session session(dir.path());
@@ -102,10 +103,20 @@ int main(int argc, char** argv)
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longest_block_ms = std::max(longest_block_ms, gap.restart() - 5);
         });
-        const auto start = Clock::now();
-        care->check_links(session.library().db().list_links());
         gap.start();
         tick.start();
+        // The same loop idle for two seconds first: on a busy machine the system alone keeps it
+        // waiting at times, which the figure of the run includes too.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        }
+        idle_block_ms = longest_block_ms;
+        longest_block_ms = 0;
+        const auto start = Clock::now();
+        // Starting the run (the progress window opens) counts as a block like any other.
+        care->check_links(session.library().db().list_links());
         while (care->running() != LinkCare::Run::none) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
@@ -114,8 +125,9 @@ int main(int argc, char** argv)
         counts = care->last_counts();
     }
     std::printf("{\"name\": \"check_links_1000\", \"ms\": %.0f, \"peak_rss_mb\": %.1f, \"longest_block_ms\": %lld, "
-                "\"ok\": %d, \"not_ok\": %d}\n",
-                total_ms, peak_rss_mb(), static_cast<long long>(longest_block_ms), counts.ok,
+                "\"idle_longest_block_ms\": %lld, \"ok\": %d, \"not_ok\": %d}\n",
+                total_ms, peak_rss_mb(), static_cast<long long>(longest_block_ms),
+                static_cast<long long>(idle_block_ms), counts.ok,
                 counts.total() - counts.ok);
     for (auto& s : servers) {
         s->server.stop();

@@ -76,8 +76,10 @@ void add_behaviours(TestServer& srv)
         });
     });
     // Declares 10 GB and sends them as fast as it can, whatever range was asked.
-    refuse_head(srv, "/huge", [&srv](const httplib::Request&, httplib::Response& res) {
-        res.status = 200;
+    refuse_head(srv, "/huge", [&srv](const httplib::Request& req, httplib::Response& res) {
+        // A server that knows no ranges: the range asked for is dropped before the answer is cut to it
+        // (the request object is the server's own, not const).
+        const_cast<httplib::Request&>(req).ranges.clear();
         auto block = std::make_shared<std::string>(size_t{64} * 1024, 'x');
         res.set_content_provider(size_t{10} * 1024 * 1024 * 1024, "application/octet-stream",
                                  [&srv, block](size_t, size_t length, httplib::DataSink& sink) {
@@ -134,7 +136,8 @@ TEST(LinkCheck, EachServerBehaviourGivesItsStatusWithinTheBound)
         QElapsedTimer clock;
         clock.start();
         const LinkCheckResult result = check_link(c.url, limits);
-        EXPECT_EQ(link_status_text(result.status), link_status_text(c.status)) << result.detail.toStdString();
+        EXPECT_EQ(link_status_text(result.status).toStdString(), link_status_text(c.status).toStdString())
+            << result.detail.toStdString();
         if (c.http_status != 0) {
             EXPECT_EQ(result.http_status, c.http_status);
         }
@@ -254,6 +257,8 @@ TEST(LinkCheckStore, ChecksCountForTheAddressTheyWereMadeOnAndUpgradesAddTheTabl
                 {b, QStringLiteral("https://b.example/"), LinkStatus::moved, 200, QStringLiteral("https://b2.example/"), {}, {}},
                 {9999, QStringLiteral("https://gone.example/"), LinkStatus::broken, 404, {}, {}, {}}});
     EXPECT_EQ(store.broken_ids(), QSet<qint64>({a}));
+    // The quicker commit of the results leaves the library's own writes waiting for the disk.
+    EXPECT_EQ(db.connection().execAndGet("PRAGMA synchronous;").getInt(), 2);
     ASSERT_EQ(store.moved().size(), 1u);
     EXPECT_EQ(store.moved().front().new_url, QStringLiteral("https://b2.example/"));
     // A new address makes the old verdict moot.

@@ -31,6 +31,32 @@ const char* const CREATE_ICON_MISSES =
 
 const char* const TABLES[] = {"link_checks", "icon_misses"};
 
+// Check results and icon misses are remade by the next run: their commits need not wait for the disk
+// (in WAL mode the file stays whole either way). The connection's own setting is back on the way
+// out, so the library's writes keep waiting for it.
+class RelaxedSync {
+public:
+    explicit RelaxedSync(SQLite::Database& db)
+        : _db(db), _previous(db.execAndGet("PRAGMA synchronous;").getInt())
+    {
+        _db.exec("PRAGMA synchronous=NORMAL;");
+    }
+    ~RelaxedSync()
+    {
+        try {
+            _db.exec("PRAGMA synchronous=" + std::to_string(_previous) + ";");
+        } catch (...) {
+            // A connection that cannot take a pragma fails its next write anyway.
+        }
+    }
+    RelaxedSync(const RelaxedSync&) = delete;
+    RelaxedSync& operator=(const RelaxedSync&) = delete;
+
+private:
+    SQLite::Database& _db;
+    int _previous;
+};
+
 QString utc_text(const QDateTime& when)
 {
     return when.toUTC().toString(Qt::ISODate);
@@ -59,6 +85,7 @@ bool link_care_tables_missing(SQLite::Database& db)
 void LinkCheckStore::save(const std::vector<LinkCheck>& checks)
 {
     SQLite::Database& db = _db.connection();
+    const RelaxedSync relaxed(db);
     write_tx(db, [&] {
         SQLite::Statement st(db,
                              "INSERT OR REPLACE INTO link_checks(link_id, url, status, http_status, new_url, "
@@ -131,6 +158,7 @@ std::optional<LinkCheck> LinkCheckStore::check_of(qint64 link_id)
 void LinkCheckStore::remember_icon_miss(const QString& host, const QDateTime& when)
 {
     SQLite::Database& db = _db.connection();
+    const RelaxedSync relaxed(db);
     write_tx(db, [&] {
         SQLite::Statement st(db, "INSERT OR REPLACE INTO icon_misses(host, missed_at) VALUES (?, ?);");
         bind_text(st, 1, host);

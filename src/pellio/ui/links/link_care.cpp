@@ -47,8 +47,9 @@ struct LinkCare::Shared {
 
 namespace {
 
-// How often the results gathered by the workers are taken in.
+// How often the results gathered by the workers are taken in, and stored.
 constexpr int DRAIN_MS = 250;
+constexpr qint64 SAVE_MS = 1000;
 
 quint64 next_group()
 {
@@ -91,6 +92,8 @@ bool LinkCare::_begin(Run run, const QString& title, int total)
     _counts = {};
     _icons_found = 0;
     _icons_missed = 0;
+    _unsaved.clear();
+    _last_save.invalidate();
     _group = next_group();
     _shared = std::make_shared<Shared>();
     _pool = std::make_unique<HostPool>(pool_limits);
@@ -229,14 +232,13 @@ void LinkCare::_drain()
         _done = _shared->done;
         finished = _shared->finished;
     }
-    if (!checks.empty()) {
-        for (const LinkCheck& c : checks) {
-            _counts.add(c.status);
-        }
-        // One transaction for the batch; a store that cannot be written keeps the run going.
-        ignore_failure([&] { _store.save(checks); });
-        _broken.reset();
-        emit broken_changed();
+    for (const LinkCheck& c : checks) {
+        _counts.add(c.status);
+    }
+    _unsaved.insert(_unsaved.end(), checks.begin(), checks.end());
+    // Results are stored about once a second, not at every drain.
+    if (!_unsaved.empty() && (finished || !_last_save.isValid() || _last_save.elapsed() >= SAVE_MS)) {
+        _save_checks();
     }
     _icons_missed += static_cast<int>(misses.size());
     _icons_found += static_cast<int>(icons.size());
@@ -249,6 +251,24 @@ void LinkCare::_drain()
     _show_progress();
     if (finished) {
         _finish();
+    }
+}
+
+void LinkCare::_save_checks()
+{
+    // The marks change only when a link turns broken or stops being so.
+    const std::shared_ptr<const QSet<qint64>> broken = broken_ids();
+    bool marks_change = false;
+    for (const LinkCheck& c : _unsaved) {
+        marks_change = marks_change || (c.status == LinkStatus::broken) != broken->contains(c.link_id);
+    }
+    // One transaction for the batch; a store that cannot be written keeps the run going.
+    ignore_failure([&] { _store.save(_unsaved); });
+    _unsaved.clear();
+    _last_save.start();
+    if (marks_change) {
+        _broken.reset();
+        emit broken_changed();
     }
 }
 

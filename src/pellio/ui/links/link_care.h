@@ -5,6 +5,7 @@
 #include "pellio/core/storage/link_checks.h"
 #include "pellio/core/storage/rows.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -83,6 +84,7 @@ private:
 
     bool _begin(Run run, const QString& title, int total);
     void _drain();
+    void _save_checks();
     void _finish();
     void _apply_icons(const std::vector<std::pair<qint64, QString>>& icons);
     void _show_progress();
@@ -95,6 +97,8 @@ private:
     std::shared_ptr<Shared> _shared;
     QTimer* _drain_timer = nullptr;
     QPointer<QProgressDialog> _progress;
+    std::vector<LinkCheck> _unsaved;
+    QElapsedTimer _last_save;
     QString _progress_key;
     LinkCheckCounts _counts;
     int _icons_found = 0;
