@@ -171,6 +171,10 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     search_entry->setFixedWidth(240);
     search_entry->installEventFilter(this);
 
+    // Made before the add button, so that Tab reaches them in the order they are shown.
+    QWidget* care_button =
+        make_link_care_button(header, _session, _care, [this] { return links_of_filter(db->db(), query()); });
+
     btn_add_link = new NeonButton(header, t(QStringLiteral("add_link")));
     btn_add_link->setObjectName(QStringLiteral("btn_add_link"));
     btn_add_link->setFixedSize(ACTION_BUTTON_WIDTH, CONTROL_HEIGHT);
@@ -182,9 +186,7 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     row->add_control(sort_opt, CONTROL_GAP);
     row->add_control(toggle, CONTROL_GAP);
     row->add_control(search_entry, 20);
-    row->add_control(make_link_care_button(header, _session, _care,
-                                           [this] { return links_of_filter(db->db(), query()); }),
-                     CONTROL_GAP);
+    row->add_control(care_button, CONTROL_GAP);
     row->add_control(btn_add_link, CONTROL_GAP);
     page_layout->addWidget(header);
 
