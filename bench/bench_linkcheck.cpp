@@ -100,9 +100,8 @@ int main(int argc, char** argv)
         QElapsedTimer gap;
         QTimer tick;
         tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest_block_ms = std::max(longest_block_ms, gap.restart() - 5);
-        });
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { longest_block_ms = std::max(longest_block_ms, gap.restart() - 5); });
         gap.start();
         tick.start();
         // The same loop idle for two seconds first: on a busy machine the system alone keeps it
@@ -124,11 +123,11 @@ int main(int argc, char** argv)
         tick.stop();
         counts = care->last_counts();
     }
-    std::printf("{\"name\": \"check_links_1000\", \"ms\": %.0f, \"peak_rss_mb\": %.1f, \"longest_block_ms\": %lld, "
-                "\"idle_longest_block_ms\": %lld, \"ok\": %d, \"not_ok\": %d}\n",
-                total_ms, peak_rss_mb(), static_cast<long long>(longest_block_ms),
-                static_cast<long long>(idle_block_ms), counts.ok,
-                counts.total() - counts.ok);
+    std::printf(
+        "{\"name\": \"check_links_1000\", \"ms\": %.0f, \"peak_rss_mb\": %.1f, \"longest_block_ms\": %lld, "
+        "\"idle_longest_block_ms\": %lld, \"ok\": %d, \"not_ok\": %d}\n",
+        total_ms, peak_rss_mb(), static_cast<long long>(longest_block_ms),
+        static_cast<long long>(idle_block_ms), counts.ok, counts.total() - counts.ok);
     for (auto& s : servers) {
         s->server.stop();
         s->thread.join();

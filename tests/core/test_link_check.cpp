@@ -9,10 +9,10 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <SQLiteCpp/Database.h>
 #include <atomic>
 #include <mutex>
 
@@ -57,7 +57,8 @@ void add_behaviours(TestServer& srv)
     refuse_head(srv, "/no_head", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("page", "text/plain");
     });
-    refuse_head(srv, "/no_head_gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    refuse_head(srv, "/no_head_gone",
+                [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     srv.server().Get("/silent", [&srv](const httplib::Request&, httplib::Response& res) {
         srv.hold(std::chrono::seconds(30));
         res.set_content("late", "text/plain");
@@ -71,9 +72,10 @@ void add_behaviours(TestServer& srv)
     });
     refuse_head(srv, "/endless", [&srv](const httplib::Request&, httplib::Response& res) {
         auto block = std::make_shared<std::string>(size_t{16} * 1024, 'x');
-        res.set_chunked_content_provider("application/octet-stream", [&srv, block](size_t, httplib::DataSink& sink) {
-            return !srv.stopping() && sink.is_writable() && sink.write(block->data(), block->size());
-        });
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&srv, block](size_t, httplib::DataSink& sink) {
+                return !srv.stopping() && sink.is_writable() && sink.write(block->data(), block->size());
+            });
     });
     // Declares 10 GB and sends them as fast as it can, whatever range was asked.
     refuse_head(srv, "/huge", [&srv](const httplib::Request& req, httplib::Response& res) {
@@ -166,16 +168,17 @@ TEST(LinkCheck, PoolKeepsToTwoPerHostAndEightInAll)
     for (int i = 0; i < 6; ++i) {
         auto counted = std::make_unique<Counted>();
         Counted* c = counted.get();
-        c->srv.server().Get("/page", [c, &all_now, &all_most](const httplib::Request&, httplib::Response& res) {
-            const int mine = ++c->now;
-            const int all = ++all_now;
-            c->most = std::max(c->most.load(), mine);
-            all_most = std::max(all_most.load(), all);
-            c->srv.hold(std::chrono::milliseconds(150));
-            --c->now;
-            --all_now;
-            res.set_content("ok", "text/plain");
-        });
+        c->srv.server().Get("/page",
+                            [c, &all_now, &all_most](const httplib::Request&, httplib::Response& res) {
+                                const int mine = ++c->now;
+                                const int all = ++all_now;
+                                c->most = std::max(c->most.load(), mine);
+                                all_most = std::max(all_most.load(), all);
+                                c->srv.hold(std::chrono::milliseconds(150));
+                                --c->now;
+                                --all_now;
+                                res.set_content("ok", "text/plain");
+                            });
         c->srv.start();
         servers.push_back(std::move(counted));
     }
@@ -184,9 +187,8 @@ TEST(LinkCheck, PoolKeepsToTwoPerHostAndEightInAll)
     for (int round = 0; round < 6; ++round) {
         for (auto& c : servers) {
             const QString url = c->srv.url("/page");
-            pool.add(HostPool::host_of(url), [url, &ok] {
-                ok += check_link(url, quick_limits()).status == LinkStatus::ok ? 1 : 0;
-            });
+            pool.add(HostPool::host_of(url),
+                     [url, &ok] { ok += check_link(url, quick_limits()).status == LinkStatus::ok ? 1 : 0; });
         }
     }
     pool.start();
@@ -250,11 +252,19 @@ TEST(LinkCheckStore, ChecksCountForTheAddressTheyWereMadeOnAndUpgradesAddTheTabl
     bool hook_ran = false;
     Database db(path, [&](const QString&) { hook_ran = true; });
     EXPECT_TRUE(hook_ran);
-    const qint64 a = db.add_link(QStringLiteral("A"), QStringLiteral("https://a.example/"), std::nullopt, std::nullopt);
-    const qint64 b = db.add_link(QStringLiteral("B"), QStringLiteral("https://b.example/"), std::nullopt, std::nullopt);
+    const qint64 a =
+        db.add_link(QStringLiteral("A"), QStringLiteral("https://a.example/"), std::nullopt, std::nullopt);
+    const qint64 b =
+        db.add_link(QStringLiteral("B"), QStringLiteral("https://b.example/"), std::nullopt, std::nullopt);
     LinkCheckStore store(db);
     store.save({{a, QStringLiteral("https://a.example/"), LinkStatus::broken, 404, {}, {}, {}},
-                {b, QStringLiteral("https://b.example/"), LinkStatus::moved, 200, QStringLiteral("https://b2.example/"), {}, {}},
+                {b,
+                 QStringLiteral("https://b.example/"),
+                 LinkStatus::moved,
+                 200,
+                 QStringLiteral("https://b2.example/"),
+                 {},
+                 {}},
                 {9999, QStringLiteral("https://gone.example/"), LinkStatus::broken, 404, {}, {}, {}}});
     EXPECT_EQ(store.broken_ids(), QSet<qint64>({a}));
     // The quicker commit of the results leaves the library's own writes waiting for the disk.
@@ -276,8 +286,10 @@ TEST(LinkCheckStore, GroupedLinkUpdatesAreOneStepToUndo)
 {
     QTemporaryDir dir;
     Library library(dir.filePath(QStringLiteral("links.db")));
-    const qint64 a = library.add_link(QStringLiteral("A"), QStringLiteral("https://a.example/"), std::nullopt, std::nullopt);
-    const qint64 b = library.add_link(QStringLiteral("B"), QStringLiteral("https://b.example/"), std::nullopt, std::nullopt);
+    const qint64 a = library.add_link(QStringLiteral("A"), QStringLiteral("https://a.example/"), std::nullopt,
+                                      std::nullopt);
+    const qint64 b = library.add_link(QStringLiteral("B"), QStringLiteral("https://b.example/"), std::nullopt,
+                                      std::nullopt);
     LinkRecord ra = *library.db().link_record(a);
     LinkRecord rb = *library.db().link_record(b);
     ra.image_path = QStringLiteral("images/a.png");

@@ -11,7 +11,8 @@ namespace pellio {
 
 LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all,
                              Texts haystacks)
-    : _cache(cache), _filter(query.filter), _only_ids(query.only_ids), _by_category(query.sort == SortMode::category), _all(std::move(all)),
+    : _cache(cache), _filter(query.filter), _only_ids(query.only_ids),
+      _by_category(query.sort == SortMode::category), _all(std::move(all)),
       _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr)
 {
     // A search text that cannot be folded keeps every row rather than none.

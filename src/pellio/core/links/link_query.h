@@ -70,7 +70,8 @@ public:
     // whole library, fit to be given as `all` to later reads.
     bool keeps_everything() const
     {
-        return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category && !_only_ids;
+        return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category &&
+               !_only_ids;
     }
 
 private:

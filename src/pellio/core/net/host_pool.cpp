@@ -113,12 +113,10 @@ void HostPool::_work()
         if (!job) {
             break;
         }
-        ++_running;
         lock.unlock();
         job();
         job = nullptr;
         lock.lock();
-        --_running;
         --_hosts[host].running;
         _wake.notify_all();
     }

@@ -61,7 +61,6 @@ private:
     // Where the turn-taking over the hosts goes on from.
     QString _last_host;
     std::size_t _queued = 0;
-    int _running = 0;
     int _alive = 0;
     std::atomic<bool> _cancel{false};
     std::function<void()> _finished;

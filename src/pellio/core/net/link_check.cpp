@@ -61,10 +61,10 @@ Attempt judge_answer(const QUrl& asked, const HttpResponse& answer)
         std::all_of(answer.redirects.begin(), answer.redirects.end(),
                     [](const HttpResponse::Hop& hop) { return permanent(hop.status); });
     // A move to plain HTTP is not offered as the better address.
-    const bool downgrade = asked.scheme() == QLatin1String("https") &&
-                           answer.final_url.scheme() != QLatin1String("https");
-    if (all_permanent && !downgrade && answer.final_url.adjusted(QUrl::StripTrailingSlash) !=
-                                           asked.adjusted(QUrl::StripTrailingSlash)) {
+    const bool downgrade =
+        asked.scheme() == QLatin1String("https") && answer.final_url.scheme() != QLatin1String("https");
+    if (all_permanent && !downgrade &&
+        answer.final_url.adjusted(QUrl::StripTrailingSlash) != asked.adjusted(QUrl::StripTrailingSlash)) {
         result.status = LinkStatus::moved;
         result.new_url = answer.final_url.toString();
     }
@@ -127,7 +127,8 @@ HttpOptions request_options(Method method, const LinkCheckLimits& limits, const 
     return o;
 }
 
-Attempt attempt(const QString& url, Method method, const LinkCheckLimits& limits, const QDeadlineTimer& deadline)
+Attempt attempt(const QString& url, Method method, const LinkCheckLimits& limits,
+                const QDeadlineTimer& deadline)
 {
     try {
         const HttpResponse answer = http_get(url, request_options(method, limits, deadline));

@@ -23,9 +23,9 @@ QString link_status_text(LinkStatus status);
 LinkStatus parse_link_status(const QString& text);
 
 struct LinkCheckLimits {
-    int per_link_ms = 15000;                // everything for one link, whatever the server does
-    int wait_ms = 5000;                     // connecting and each wait for data
-    qint64 get_bytes = qint64{64} * 1024;   // the GET that stands in for a refused HEAD
+    int per_link_ms = 15000;               // everything for one link, whatever the server does
+    int wait_ms = 5000;                    // connecting and each wait for data
+    qint64 get_bytes = qint64{64} * 1024;  // the GET that stands in for a refused HEAD
 };
 
 struct LinkCheckResult {

@@ -110,9 +110,10 @@ void LinkCheckStore::save(const std::vector<LinkCheck>& checks)
 
 std::vector<LinkCheck> LinkCheckStore::_read(const char* where, qint64 link_id)
 {
-    const std::string sql = std::string("SELECT c.link_id, c.url, c.status, c.http_status, c.new_url, c.detail, "
-                                        "c.checked_at FROM link_checks c JOIN links l ON l.id = c.link_id "
-                                        "AND l.url = c.url WHERE ") +
+    const std::string sql = std::string(
+                                "SELECT c.link_id, c.url, c.status, c.http_status, c.new_url, c.detail, "
+                                "c.checked_at FROM link_checks c JOIN links l ON l.id = c.link_id "
+                                "AND l.url = c.url WHERE ") +
                             where + " ORDER BY c.link_id;";
     SQLite::Statement st(_db.connection(), sql);
     if (link_id != 0) {

@@ -150,7 +150,8 @@ bool LinkCare::check_links(const std::vector<LinkRow>& links)
             const std::lock_guard lock(shared->mutex);
             shared->finished = true;
         }
-        QMetaObject::invokeMethod(this, [this] { _drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _drain(); }, Qt::QueuedConnection);
     });
     _drain_timer->start();
     return true;
@@ -159,9 +160,8 @@ bool LinkCare::check_links(const std::vector<LinkRow>& links)
 bool LinkCare::fetch_missing_icons(const std::vector<LinkRow>& links)
 {
     QSet<QString> skip;
-    ignore_failure([&] {
-        skip = _store.icon_misses_since(QDateTime::currentDateTimeUtc().addDays(-icon_retry_days));
-    });
+    ignore_failure(
+        [&] { skip = _store.icon_misses_since(QDateTime::currentDateTimeUtc().addDays(-icon_retry_days)); });
     std::vector<const LinkRow*> wanted;
     for (const LinkRow& link : links) {
         const QString host = HostPool::host_of(link.url);
@@ -175,34 +175,36 @@ bool LinkCare::fetch_missing_icons(const std::vector<LinkRow>& links)
     AssetManager* assets = &_session->assets();
     for (const LinkRow* link : wanted) {
         const QString host = HostPool::host_of(link->url);
-        _pool->add(host, [shared = _shared, pool = _pool.get(), assets, host, id = link->id, url = link->url] {
-            {
-                const std::lock_guard lock(shared->mutex);
-                if (shared->missed_hosts.contains(host)) {
-                    ++shared->done;
-                    return;
-                }
-            }
-            const std::optional<QString> icon = assets->fetch_site_icon(url);
-            if (pool->cancelled()) {
-                return;
-            }
-            const std::lock_guard lock(shared->mutex);
-            ++shared->done;
-            if (icon) {
-                shared->icons.emplace_back(id, *icon);
-            } else if (!shared->missed_hosts.contains(host)) {
-                shared->missed_hosts.insert(host);
-                shared->icon_misses.push_back(host);
-            }
-        });
+        _pool->add(host,
+                   [shared = _shared, pool = _pool.get(), assets, host, id = link->id, url = link->url] {
+                       {
+                           const std::lock_guard lock(shared->mutex);
+                           if (shared->missed_hosts.contains(host)) {
+                               ++shared->done;
+                               return;
+                           }
+                       }
+                       const std::optional<QString> icon = assets->fetch_site_icon(url);
+                       if (pool->cancelled()) {
+                           return;
+                       }
+                       const std::lock_guard lock(shared->mutex);
+                       ++shared->done;
+                       if (icon) {
+                           shared->icons.emplace_back(id, *icon);
+                       } else if (!shared->missed_hosts.contains(host)) {
+                           shared->missed_hosts.insert(host);
+                           shared->icon_misses.push_back(host);
+                       }
+                   });
     }
     _pool->start([this, shared = _shared] {
         {
             const std::lock_guard lock(shared->mutex);
             shared->finished = true;
         }
-        QMetaObject::invokeMethod(this, [this] { _drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _drain(); }, Qt::QueuedConnection);
     });
     _drain_timer->start();
     return true;

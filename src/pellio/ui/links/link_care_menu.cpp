@@ -45,9 +45,8 @@ void fill_menu(QMenu* menu, LinkCare* care, const std::function<std::vector<Link
     QAction* move = menu->addAction(t(QStringLiteral("use_new_addresses")).arg(moved));
     move->setObjectName(QStringLiteral("action_use_new_addresses"));
     move->setEnabled(moved > 0);
-    QObject::connect(move, &QAction::triggered, care, [care] {
-        QTimer::singleShot(0, care, [care] { care->use_new_addresses(); });
-    });
+    QObject::connect(move, &QAction::triggered, care,
+                     [care] { QTimer::singleShot(0, care, [care] { care->use_new_addresses(); }); });
 }
 
 }  // namespace
@@ -65,8 +64,9 @@ QToolButton* make_link_care_button(QWidget* parent, Session* session, LinkCare* 
     menu->setObjectName(QStringLiteral("link_care_menu"));
     button->setMenu(menu);
     name_button(button);
-    QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [menu, care, shown_links = std::move(shown_links)] { fill_menu(menu, care, shown_links); });
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, care, shown_links = std::move(shown_links)] {
+        fill_menu(menu, care, shown_links);
+    });
     QObject::connect(session, &Session::language_changed, button, [button] { name_button(button); });
     return button;
 }

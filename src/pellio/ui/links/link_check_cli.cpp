@@ -19,8 +19,9 @@ void print_result(const LinkCheck& check)
 {
     QString line;
     if (check.status == LinkStatus::broken) {
-        line = t(QStringLiteral("check_line_broken"))
-                   .arg(check.url, check.http_status != 0 ? QString::number(check.http_status) : check.detail);
+        line =
+            t(QStringLiteral("check_line_broken"))
+                .arg(check.url, check.http_status != 0 ? QString::number(check.http_status) : check.detail);
     } else if (check.status == LinkStatus::moved) {
         line = t(QStringLiteral("check_line_moved")).arg(check.url, check.new_url);
     } else {

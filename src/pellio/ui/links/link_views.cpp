@@ -81,7 +81,8 @@ void paint_broken_badge(QPainter& p, QPointF centre, qreal diameter)
     p.setBrush(QColor(0xC6, 0x28, 0x28));
     p.drawEllipse(centre, diameter / 2, diameter / 2);
     p.setPen(QPen(QColor(255, 255, 255), 2.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(centre.x(), centre.y() - diameter * 0.25), QPointF(centre.x(), centre.y() + diameter * 0.05));
+    p.drawLine(QPointF(centre.x(), centre.y() - diameter * 0.25),
+               QPointF(centre.x(), centre.y() + diameter * 0.05));
     p.drawPoint(QPointF(centre.x(), centre.y() + diameter * 0.25));
     p.restore();
 }
