@@ -77,7 +77,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check(len(lines) == 3 and lines[-1] == "Checked 3 links: 1 OK, 1 moved, 1 broken, 0 unknown.",
           "two lines and the counts: " + r.stdout)
 
-    data = [os.path.join(root, "data.db") for root, _, files in os.walk(env["LOCALAPPDATA"]) if "data.db" in files]
+    data = [os.path.join(root, "data.db")
+            for root, _, files in os.walk(env["LOCALAPPDATA"]) if "data.db" in files]
     check(len(data) == 1, "one library")
     if data:
         db = sqlite3.connect("file:%s?mode=ro" % data[0], uri=True)
