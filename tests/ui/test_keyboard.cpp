@@ -79,6 +79,7 @@ protected:
             toggle->findChild<QWidget*>(QStringLiteral("segment_Desktop")),
             toggle->findChild<QWidget*>(QStringLiteral("segment_List")),
             page->findChild<QWidget*>(QStringLiteral("search_entry")),
+            page->findChild<QWidget*>(QStringLiteral("btn_link_care")),
             page->findChild<QWidget*>(QStringLiteral("btn_add_link")),
         };
         const std::vector<QWidget*> visited =

@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 83> TRANSLATIONS = {{
+const std::array<Translation, 97> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -101,6 +101,26 @@ const std::array<Translation, 83> TRANSLATIONS = {{
      "بيليو يعمل من قبل على مجلد البيانات هذا لكنه لا يستجيب."},
     // Adding a link from the browser: the add dialog fetches the page's title.
     {"fetching_page_title", "Fetching the page's title...", "جاري جلب عنوان الصفحة..."},
+    // Link care: checking links and fetching missing site icons.
+    {"check_links", "Check links", "فحص الروابط"},
+    {"checking_links", "Checking links… %1 of %2", "جارٍ فحص الروابط… %1 من %2"},
+    {"check_links_done", "Checked %1 links: %2 OK, %3 moved, %4 broken, %5 unknown.",
+     "تم فحص %1 من الروابط: %2 سليمة، %3 منقولة، %4 معطّلة، %5 غير معروفة."},
+    {"fetch_icons", "Fetch missing icons", "جلب الأيقونات الناقصة"},
+    {"fetching_icons", "Fetching site icons… %1 of %2", "جارٍ جلب أيقونات المواقع… %1 من %2"},
+    {"fetch_icons_done", "Found %1 icons. %2 sites have none (not asked again for a week).",
+     "تم العثور على %1 من الأيقونات. %2 من المواقع بلا أيقونة (لن تُسأل مجددًا قبل أسبوع)."},
+    {"broken_links", "Broken links", "الروابط المعطّلة"},
+    {"broken_link", "broken link", "رابط معطّل"},
+    {"link_tools", "Link tools", "أدوات الروابط"},
+    {"use_new_address", "Use new address", "استخدام العنوان الجديد"},
+    {"use_new_addresses", "Use new address for moved links (%1)",
+     "استخدام العنوان الجديد للروابط المنقولة (%1)"},
+    {"moved_duplicates_question",
+     "The new address of %1 moved links is already saved as another link. Change them anyway?",
+     "العنوان الجديد لـ %1 من الروابط المنقولة محفوظ من قبل كرابط آخر. هل تريد تغييرها على أي حال؟"},
+    {"check_line_broken", "broken  %1  (%2)", "معطّل  %1  (%2)"},
+    {"check_line_moved", "moved   %1  ->  %2", "منقول  %1  ->  %2"},
 }};
 
 namespace {

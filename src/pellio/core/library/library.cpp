@@ -2,7 +2,9 @@
 
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/foundation/ignore_failure.h"
+#include "pellio/core/foundation/url_text.h"
 
+#include <QSet>
 #include <QTimer>
 
 namespace pellio {
@@ -68,6 +70,43 @@ void Library::update_link(qint64 link_id, const std::optional<QString>& title, c
                 RowSet{{}, {std::move(*before)}, {}});
     }
     emit links_changed(change(Kind::edited, {link_id}));
+}
+
+void Library::update_links(const std::vector<LinkRecord>& rows, quint64 group)
+{
+    RowIds ids;
+    for (const LinkRecord& row : rows) {
+        ids.links.push_back(row.id);
+    }
+    RowSet before = _db->read_rows(ids);
+    QSet<qint64> present;
+    for (const LinkRecord& row : before.links) {
+        present.insert(row.id);
+    }
+    RowSet after;
+    ids.links.clear();
+    for (LinkRecord row : rows) {
+        row.title = row.title.trimmed();
+        row.url = ensure_url(row.url);
+        if (row.title.isEmpty() || row.url.isEmpty()) {
+            throw InvalidValueError(row.title.isEmpty() ? "Title is required." : "URL is required.");
+        }
+        if (present.contains(row.id)) {
+            ids.links.push_back(row.id);
+            after.links.push_back(std::move(row));
+        }
+    }
+    if (after.links.empty()) {
+        return;
+    }
+    _db->write_rows(RowIds{}, after);
+    HistoryStep step{QStringLiteral("undo_links_edited"), QString::number(after.links.size()), ids,
+                     std::move(before), group};
+    if (!_history.extend_newest(step)) {
+        _history.record(std::move(step));
+    }
+    emit history_changed();
+    emit links_changed(change(Kind::edited, std::move(ids.links)));
 }
 
 void Library::delete_link(qint64 link_id)

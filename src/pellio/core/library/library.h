@@ -54,6 +54,11 @@ public:
     void update_link(qint64 link_id, const std::optional<QString>& title, const std::optional<QString>& url,
                      std::optional<qint64> category_id, const std::optional<QString>& image_path);
     void delete_link(qint64 link_id);
+    // Writes these links as given (ids of links that are gone are skipped) in one transaction and
+    // one step to undo. Calls with the same non-zero `group` make one step while nothing else was
+    // recorded between them. The address is completed as add_link does; title and address must
+    // not be empty (InvalidValueError).
+    void update_links(const std::vector<LinkRecord>& rows, quint64 group = 0);
 
     qint64 add_category(const std::optional<QString>& name);
     // Its links keep existing without a category; undo gives it back to them.

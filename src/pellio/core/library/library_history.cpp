@@ -58,6 +58,26 @@ void LibraryHistory::record(HistoryStep step)
     }
 }
 
+bool LibraryHistory::extend_newest(const HistoryStep& more)
+{
+    if (more.group == 0 || !_redo.empty() || _undo.empty() || _undo.back().group != more.group) {
+        return false;
+    }
+    HistoryStep& step = _undo.back();
+    QSet<qint64> known(step.ids.links.begin(), step.ids.links.end());
+    for (const qint64 id : more.ids.links) {
+        if (!known.contains(id)) {
+            step.ids.links.push_back(id);
+        }
+    }
+    for (const LinkRecord& row : more.other_side.links) {
+        if (!known.contains(row.id)) {
+            step.other_side.links.push_back(row);
+        }
+    }
+    return true;
+}
+
 const HistoryStep* LibraryHistory::undo(Database& db)
 {
     return take(db, _undo, _redo);

@@ -18,6 +18,8 @@ struct HistoryStep {
     QString name;
     RowIds ids;
     RowSet other_side;
+    // Steps of one long task share a non-zero group and are taken back together.
+    quint64 group = 0;
 };
 
 // The steps of one window's session, newest last: at most MAX_STEPS to take back, and those taken
@@ -27,6 +29,10 @@ public:
     static constexpr std::size_t MAX_STEPS = 100;
 
     void record(HistoryStep step);
+    // Adds `more` to the newest step when that step is of the same non-zero group and nothing was
+    // taken back since; false otherwise (record it instead). Rows already in the step keep the
+    // state the step gives back.
+    bool extend_newest(const HistoryStep& more);
     bool can_undo() const { return !_undo.empty(); }
     bool can_redo() const { return !_redo.empty(); }
     const HistoryStep* next_undo() const { return _undo.empty() ? nullptr : &_undo.back(); }

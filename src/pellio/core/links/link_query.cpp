@@ -11,7 +11,8 @@ namespace pellio {
 
 LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all,
                              Texts haystacks, Order by_category)
-    : _cache(cache), _filter(query.filter), _by_category(query.sort == SortMode::category), _all(std::move(all)),
+    : _cache(cache), _filter(query.filter), _only_ids(query.only_ids),
+      _by_category(query.sort == SortMode::category), _all(std::move(all)),
       _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr),
       _order(_by_category && _all && by_category && by_category->size() == _all->size() ? std::move(by_category)
                                                                                           : nullptr)
@@ -55,6 +56,9 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
                 _ids.push_back(r.id);
             }
             filter_by_category(batch, _filter);
+            if (_only_ids) {
+                std::erase_if(batch, [this](const LinkRow& r) { return !_only_ids->contains(r.id); });
+            }
             for (LinkRow& r : batch) {
                 if (!_needle.isEmpty() && !_cache.matches(r, _needle)) {
                     continue;
@@ -75,6 +79,9 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
 
 bool LinkQueryRead::_keeps_category(const LinkRow& row) const
 {
+    if (_only_ids && !_only_ids->contains(row.id)) {
+        return false;
+    }
     switch (_filter.kind()) {
         case CategoryFilter::Kind::all:
             return true;

@@ -4,6 +4,7 @@
 #include "pellio/core/links/link_modes.h"
 #include "pellio/core/storage/rows.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,8 @@ struct LinkQuery {
     CategoryFilter filter = CategoryFilter::all();
     QString search;
     SortMode sort = SortMode::newest;
+    // When set, only these links are kept as well (the links a check found broken, say).
+    std::shared_ptr<const QSet<qint64>> only_ids = nullptr;
 };
 
 // One pass over the library for a query: the rows that the category and the search keep,
@@ -69,7 +72,11 @@ public:
     const std::shared_ptr<std::vector<LinkRow>>& rows() const { return _rows; }
     // Whether the query keeps every link in the "Newest" order: its finished rows are then the
     // whole library, fit to be given as `all` to later reads.
-    bool keeps_everything() const { return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category; }
+    bool keeps_everything() const
+    {
+        return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category &&
+               !_only_ids;
+    }
 
 private:
     bool _sorts_at_end() const { return _by_category && !_order; }
@@ -80,6 +87,7 @@ private:
 
     LinkSearchCache& _cache;
     CategoryFilter _filter;
+    std::shared_ptr<const QSet<qint64>> _only_ids;
     QString _needle;
     bool _by_category = false;
     std::unique_ptr<LinkReader> _reader;

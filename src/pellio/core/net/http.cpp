@@ -74,6 +74,7 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
     QNetworkAccessManager nam;
     nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     int redirects = 0;
+    QList<HttpResponse::Hop> hops;
     for (;;) {
         if (cancel_requested()) {
             throw HttpError("Cancelled");
@@ -83,6 +84,7 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
         }
         HopResult hop = one_hop(nam, url, options, sink, chunk_size, deadline);
         if (hop.stop != Stop::Redirect) {
+            hop.response.redirects = std::move(hops);
             return std::move(hop.response);
         }
         if (hop.location.isEmpty()) {
@@ -104,6 +106,7 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
                 throw HttpError(e.what());
             }
         }
+        hops.append({url, hop.status});
         url = next;
     }
 }

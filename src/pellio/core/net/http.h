@@ -17,8 +17,9 @@ namespace pellio {
 // a body over its cap, a refused redirect. what() is a short English text.
 class HttpError : public std::runtime_error {
 public:
-    // The bounds of HttpOptions that can end an exchange, so that a caller can word them.
-    enum class Kind { Other, Deadline, TooLarge, TooSlow };
+    // The bounds of HttpOptions that can end an exchange, so that a caller can word them; and the
+    // failures that tell a dead address (no such host, connection refused) or a refused certificate.
+    enum class Kind { Other, Deadline, TooLarge, TooSlow, Unreachable, Tls };
 
     using std::runtime_error::runtime_error;
     HttpError(const std::string& what, int status) : std::runtime_error(what), _status(status) {}
@@ -35,6 +36,9 @@ private:
 struct HttpResponse;
 
 struct HttpOptions {
+    // HEAD asks for the status and headers alone; a redirect keeps the method.
+    enum class Method { Get, Head };
+    Method method = Method::Get;
     QList<std::pair<QByteArray, QByteArray>> headers;
     int timeout_ms = 5000;       // for connecting and for each wait for data
     int deadline_ms = 0;         // for the whole exchange, redirects included; 0: none
@@ -60,6 +64,12 @@ struct HttpResponse {
     QUrl final_url;
     QByteArray body;  // empty for http_download
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // The redirects followed on the way to final_url: each hop's address and its status.
+    struct Hop {
+        QUrl url;
+        int status = 0;
+    };
+    QList<Hop> redirects;
     // The value of a response header (case-insensitive name), or an empty array.
     QByteArray header(const QByteArray& name) const;
 };

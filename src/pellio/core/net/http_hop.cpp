@@ -57,6 +57,21 @@ private:
     std::deque<std::pair<qint64, qint64>> _samples{{0, 0}};
 };
 
+// What a network failure tells of the address: gone (no host, nobody listening), or a refused
+// certificate; anything else may pass.
+HttpError::Kind failure_kind(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::ConnectionRefusedError:
+            return HttpError::Kind::Unreachable;
+        case QNetworkReply::SslHandshakeFailedError:
+            return HttpError::Kind::Tls;
+        default:
+            return HttpError::Kind::Other;
+    }
+}
+
 // The request of one hop: our headers, redirects and cookies left to us, the network always asked.
 QNetworkRequest hop_request(const QUrl& url, const HttpOptions& options)
 {
@@ -94,7 +109,8 @@ public:
           _options(options),
           _sink(sink),
           _chunk_size(chunk_size),
-          _reply(nam.get(hop_request(url, options)))
+          _reply(options.method == HttpOptions::Method::Head ? nam.head(hop_request(url, options))
+                                                             : nam.get(hop_request(url, options)))
     {
         // A bounded buffer also for the in-memory GET: without one, a sender faster than we read
         // keeps Qt's network thread busy filling an unbounded buffer and nothing reaches us.
@@ -152,7 +168,7 @@ private:
             halt(Stop::Redirect);
         } else if (_result.status < 200 || _result.status > 299) {
             halt(Stop::BadStatus);
-        } else {
+        } else if (_options.method != HttpOptions::Method::Head) {  // HEAD answers carry no body
             try {
                 _decoder.emplace(_reply->rawHeader("Content-Encoding"),
                                  _sink != nullptr ? _chunk_size : 64 * 1024);
@@ -335,7 +351,7 @@ private:
                 // Only the transfer time-out cancels a reply that we did not stop ourselves.
                 throw HttpError("Timed out");
             }
-            throw HttpError(_reply->errorString().toStdString());
+            throw HttpError(_reply->errorString().toStdString(), failure_kind(error));
         }
         if (!_status_known) {
             throw HttpError("No HTTP status");

@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/notes/note_colors.h"
+#include "pellio/core/storage/link_checks.h"
 #include "pellio/core/storage/link_reader.h"
 #include "pellio/core/storage/sql_support.h"
 
@@ -195,7 +196,7 @@ bool changes_existing_layout(SQLite::Database& db)
             }
         }
     }
-    return false;
+    return link_care_tables_missing(db);
 }
 
 }  // namespace
@@ -263,6 +264,7 @@ void Database::_init_schema()
             conn->exec(CREATE_NOTES);
             _ensure_column("notes", "pos_x", POSITION_DDL);
             _ensure_column("notes", "pos_y", POSITION_DDL);
+            create_link_care_tables(*conn);
             // Not INSERT OR IGNORE: with AUTOINCREMENT that rewrites the sequence row even when the
             // row is ignored, so every start would write (and sync) the file for nothing.
             SQLite::Statement general(*conn,

@@ -72,6 +72,23 @@ private:
     QColor _colour;
 };
 
+// The broken mark: a small red disc with a white "!", centred on `centre`.
+void paint_broken_badge(QPainter& p, QPointF centre, qreal diameter)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(255, 255, 255), 1.5));
+    p.setBrush(QColor(0xC6, 0x28, 0x28));
+    p.drawEllipse(centre, diameter / 2, diameter / 2);
+    p.setPen(QPen(QColor(255, 255, 255), 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(centre.x(), centre.y() - diameter * 0.25),
+               QPointF(centre.x(), centre.y() + diameter * 0.05));
+    p.drawPoint(QPointF(centre.x(), centre.y() + diameter * 0.25));
+    p.restore();
+}
+
+constexpr qreal BADGE = 16;
+
 int line_height(const QFont& font)
 {
     return QFontMetrics(font).height();
@@ -204,8 +221,14 @@ void LinkItem::_bind_link(int index, const LinkRow& row, const QString& descript
     _id = row.id;
     _title = row.title;
     setAccessibleName(_title);
-    setAccessibleDescription(description);
+    setAccessibleDescription(marked_broken() ? description + QStringLiteral(" — ") + _style->broken_text
+                                             : description);
     update();
+}
+
+bool LinkItem::marked_broken() const
+{
+    return _index >= 0 && _style && _style->broken && _style->broken->contains(_id);
 }
 
 void LinkItem::_unbind_link()
@@ -318,6 +341,9 @@ void LinkCell::paintEvent(QPaintEvent*)
         p.drawPixmap(icon, *_thumb);
     } else {
         p.drawPixmap(icon.topLeft(), _style->placeholder_tile);
+    }
+    if (marked_broken()) {
+        paint_broken_badge(p, QPointF(icon.right() - BADGE / 2 + 3, icon.top() + BADGE / 2 - 3), BADGE);
     }
     p.setFont(_style->caption_font);
     p.setPen(_style->text);
@@ -494,8 +520,14 @@ void LinkListRow::paintEvent(QPaintEvent*)
     const int top = (height() - block) / 2;
     p.setFont(s.title_font);
     p.setPen(s.text);
-    p.drawText(QRect(12, top, text_w, s.title_height), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(s.title_font).elidedText(_title, Qt::ElideRight, text_w));
+    const bool broken = marked_broken();
+    const int title_w = broken ? qMax(0, text_w - static_cast<int>(BADGE) - 6) : text_w;
+    const QString title = QFontMetrics(s.title_font).elidedText(_title, Qt::ElideRight, title_w);
+    p.drawText(QRect(12, top, title_w, s.title_height), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (broken) {
+        const int x = 12 + QFontMetrics(s.title_font).horizontalAdvance(title) + 6;
+        paint_broken_badge(p, QPointF(x + BADGE / 2, top + s.title_height / 2.0), BADGE);
+    }
     p.setFont(s.meta_font);
     p.setPen(s.muted);
     p.drawText(QRect(12, top + s.title_height + 2, text_w, s.meta_height), Qt::AlignLeft | Qt::AlignVCenter,

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -42,6 +43,9 @@ struct LinkViewStyle {
     QPixmap placeholder_tile;
     QPixmap icon_open, icon_edit, icon_delete;
     QString open_text, edit_text, delete_text;
+    // The links a check found broken: their cells and rows carry a mark, and say so.
+    std::shared_ptr<const QSet<qint64>> broken;
+    QString broken_text;
     LinkActions* actions = nullptr;
 
     static std::shared_ptr<LinkViewStyle> from_theme(LinkActions* actions, qreal device_pixel_ratio);
@@ -63,6 +67,8 @@ public:
     int index() const { return _index; }
     qint64 link_id() const { return _id; }
     QString title() const { return _title; }
+    // Whether the bound link carries the broken mark.
+    bool marked_broken() const;
 
 signals:
     void focused(int index);

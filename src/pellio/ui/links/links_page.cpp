@@ -12,6 +12,8 @@
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/links/header_layout.h"
 #include "pellio/ui/links/link_drop.h"
+#include "pellio/ui/links/link_care.h"
+#include "pellio/ui/links/link_care_menu.h"
 #include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/dialogs/page_title.h"
@@ -37,6 +39,7 @@
 #include <QThreadPool>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellio {
@@ -61,6 +64,7 @@ LinksPage::LinksPage(QWidget* parent, Session* session)
     setObjectName(QStringLiteral("links_page"));
     setAcceptDrops(true);
     install_paste_link_shortcut(this, _session);
+    _care = new LinkCare(this, session);
 
     QVBoxLayout* page_layout = new_page_layout(this);
     _build_header(page_layout);
@@ -120,6 +124,12 @@ void LinksPage::_follow_library()
         }
     });
     connect(db, &Library::categories_changed, this, [this] { refresh_category_filter(); });
+    // New check results change the marks and the broken-links entry.
+    connect(_care, &LinkCare::broken_changed, this, [this] {
+        if (isVisible()) {
+            _schedule_render(300);
+        }
+    });
     connect(_session, &Session::language_changed, this, [this] { apply_language(); });
 }
 
@@ -164,6 +174,10 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     search_entry->setFixedWidth(240);
     search_entry->installEventFilter(this);
 
+    // Made before the add button, so that Tab reaches them in the order they are shown.
+    QWidget* care_button =
+        make_link_care_button(header, _session, _care, [this] { return links_of_filter(db->db(), query()); });
+
     btn_add_link = new NeonButton(header, t(QStringLiteral("add_link")));
     btn_add_link->setObjectName(QStringLiteral("btn_add_link"));
     btn_add_link->setFixedSize(ACTION_BUTTON_WIDTH, CONTROL_HEIGHT);
@@ -175,6 +189,7 @@ void LinksPage::_build_header(QVBoxLayout* page_layout)
     row->add_control(sort_opt, CONTROL_GAP);
     row->add_control(toggle, CONTROL_GAP);
     row->add_control(search_entry, 20);
+    row->add_control(care_button, CONTROL_GAP);
     row->add_control(btn_add_link, CONTROL_GAP);
     page_layout->addWidget(header);
 
@@ -201,6 +216,9 @@ SortMode LinksPage::sort_mode() const
 
 CategoryFilter LinksPage::category_filter() const
 {
+    if (broken_filter_chosen(cat_filter_opt)) {
+        return CategoryFilter::all();
+    }
     return parse_category_filter(cat_filter_var());
 }
 
@@ -221,13 +239,22 @@ QString LinksPage::cat_filter_var() const
 
 LinkQuery LinksPage::query() const
 {
-    return LinkQuery{category_filter(), search_var(), sort_mode()};
+    LinkQuery q{category_filter(), search_var(), sort_mode()};
+    if (broken_filter_chosen(cat_filter_opt)) {
+        q.only_ids = _care->broken_ids();
+    }
+    return q;
 }
 
 void LinksPage::refresh_category_filter()
 {
     try {
-        const QStringList choices = category_filter_choices(db->db().list_categories());
+        QStringList choices = category_filter_choices(db->db().list_categories());
+        const bool broken = !_care->broken_ids()->isEmpty();
+        const bool broken_chosen = broken_filter_chosen(cat_filter_opt);
+        if (broken) {
+            choices.append(broken_filter_text());
+        }
         QStringList current_items;
         for (int i = 0; i < cat_filter_opt->count(); ++i) {
             current_items.append(cat_filter_opt->itemText(i));
@@ -236,9 +263,12 @@ void LinksPage::refresh_category_filter()
         const QSignalBlocker block(cat_filter_opt);
         if (current_items != choices) {
             cat_filter_opt->clear();
-            cat_filter_opt->addItems(choices);
+            cat_filter_opt->addItems(choices.mid(0, choices.size() - (broken ? 1 : 0)));
+            if (broken) {
+                add_broken_filter_entry(cat_filter_opt);
+            }
         }
-        const qsizetype at = choices.indexOf(chosen);
+        const qsizetype at = broken && broken_chosen ? choices.size() - 1 : choices.indexOf(chosen);
         cat_filter_opt->setCurrentIndex(at < 0 ? 0 : static_cast<int>(at));
     } catch (const std::exception&) {
         // The menu keeps what it had; the links still show under the filter chosen.
@@ -455,6 +485,8 @@ std::shared_ptr<const LinkViewStyle> LinksPage::_style_for(const QString& token)
         _view_style->icon_open = _icon_open.value_or(QPixmap());
         _view_style->icon_edit = _icon_edit.value_or(QPixmap());
         _view_style->icon_delete = _icon_delete.value_or(QPixmap());
+        _view_style->broken = _care->broken_ids();
+        _view_style->broken_text = t(QStringLiteral("broken_link"));
         _view_style_token = token;
     }
     return _view_style;
@@ -569,6 +601,7 @@ QMenu* LinksPage::_build_link_menu(qint64 link_id)
             later(&LinksPage::_open_link, link_id));
     connect(menu->addAction(t(QStringLiteral("edit"))), &QAction::triggered, this,
             later(&LinksPage::_edit_link, link_id));
+    add_use_new_address_action(menu, _care, link_id);
     menu->addSeparator();
     connect(menu->addAction(t(QStringLiteral("delete"))), &QAction::triggered, this,
             later(&LinksPage::_delete_link, link_id));

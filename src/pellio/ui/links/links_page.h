@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace pellio {
 
 class AssetManager;
+class LinkCare;
 class NeonButton;
 class Session;
 class RoundedFrame;
@@ -80,6 +81,8 @@ public:
     const LinkListModel* model() const { return _model; }
     // The latest render's token; none before the first render.
     const std::optional<QString>& _render_token() const { return _tokens.current(); }
+    // Link checks and icon fetches of the page's links.
+    LinkCare* link_care() const { return _care; }
     // Renders started, for tests that count them.
     int render_count() const { return _render_count; }
 
@@ -101,6 +104,7 @@ private:
     struct RenderRead;
 
     Session* _session;
+    LinkCare* _care = nullptr;
     Library* db;
     AssetManager* assets;
     std::optional<std::pair<QString, int>> _action_icon_key;

@@ -10,6 +10,7 @@
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
+#include "pellio/ui/links/link_check_cli.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,8 +24,8 @@ namespace pellio {
 namespace {
 
 const char* const USAGE =
-    "Usage: pellio [--import FILE | --export FILE | --backup FILE | --restore FILE | --version |\n"
-    "              --help]\n"
+    "Usage: pellio [--import FILE | --export FILE | --backup FILE | --restore FILE |\n"
+    "              --check-links | --version | --help]\n"
     "\n"
     "Without options Pellio opens its window.\n"
     "\n"
@@ -34,11 +35,13 @@ const char* const USAGE =
     "  --backup FILE   write a checked copy of the library (links, categories, notes) to FILE\n"
     "  --restore FILE  replace the library with the backup FILE; the library as it was is\n"
     "                  kept in the backups folder first\n"
+    "  --check-links   check every link of the library; prints one line per broken or moved\n"
+    "                  link, then the counts\n"
     "  --version       print the version\n"
     "  --help          show this help\n";
 
 struct Action {
-    enum Kind { Import, Export, Backup, Restore } kind;
+    enum Kind { Import, Export, Backup, Restore, CheckLinks } kind;
     QString path;
 };
 
@@ -106,6 +109,10 @@ std::optional<int> run_command_line(int argc, char** argv)
             version = true;
             continue;
         }
+        if (arg == "--check-links") {
+            actions.push_back({Action::CheckLinks, QString()});
+            continue;
+        }
         for (const auto& [name, kind] : {std::pair{std::string("--import"), Action::Import},
                                          std::pair{std::string("--export"), Action::Export},
                                          std::pair{std::string("--backup"), Action::Backup},
@@ -151,7 +158,9 @@ std::optional<int> run_command_line(int argc, char** argv)
         AssetManager assets(data_dir);
         for (const Action& action : actions) {
             const QString shown = QDir::toNativeSeparators(action.path);
-            if (action.kind == Action::Backup || action.kind == Action::Restore) {
+            if (action.kind == Action::CheckLinks) {
+                check_links_for_command_line(db);
+            } else if (action.kind == Action::Backup || action.kind == Action::Restore) {
                 if (!run_backup_action(action, db, backups)) {
                     return 1;
                 }
