@@ -7,12 +7,17 @@
 #include "pellio/core/storage/rows.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
 #include <memory>
 
 namespace pellio {
+
+namespace sync {
+class SyncMerger;
+}
 
 // What the library changed here since the last exchange, from the library's signals.
 struct SyncRequest {
@@ -46,6 +51,16 @@ public:
     SyncOutcome run(const SyncRequest& request, const std::atomic<bool>* cancel = nullptr);
 
 private:
+    struct Session;
+    void _exchange(const SyncRequest& request, const std::atomic<bool>* cancel, SyncOutcome& outcome);
+    void _read_device(sync::SyncMerger& merger, const QString& device, const QString& dir,
+                      const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome);
+    // Merges one checked file whole, or nothing of it (false); `seq` below 0 for a conflict copy.
+    bool _merge_file(sync::SyncMerger& merger, const QString& device, const QString& path,
+                     const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome,
+                     qint64 seq);
+
+    std::unique_ptr<Session> _session;
     QString _db_path;
     QString _data_dir;
     QString _folder;
