@@ -240,4 +240,28 @@ void Library::announce_reload()
     emit notes_changed(change(Kind::reloaded, {}));
 }
 
+void Library::announce_merged(const RowIds& added, const RowIds& edited, const RowIds& deleted)
+{
+    // Seen first: a view that reads on the signal must not be told of a reload afterwards. A write
+    // by another program between the merge and now is taken as seen too; the rows it touched are
+    // compared at the next exchange anyway.
+    ignore_failure([&] { _data_version = _db->data_version(); });
+    const auto announce = [this](auto signal, const std::vector<qint64>& a, const std::vector<qint64>& e,
+                                 const std::vector<qint64>& d) {
+        if (!a.empty()) {
+            emit(this->*signal)(change(Kind::added, a));
+        }
+        if (!e.empty()) {
+            emit(this->*signal)(change(Kind::edited, e));
+        }
+        if (!d.empty()) {
+            emit(this->*signal)(change(Kind::deleted, d));
+        }
+    };
+    // Categories first: a link page reading its rows then finds their categories.
+    announce(&Library::categories_changed, added.categories, edited.categories, deleted.categories);
+    announce(&Library::links_changed, added.links, edited.links, deleted.links);
+    announce(&Library::notes_changed, added.notes, edited.notes, deleted.notes);
+}
+
 }  // namespace pellio

@@ -83,6 +83,10 @@ public:
     void check_outside_changes();
     // Announces that anything may have changed (after a restore).
     void announce_reload();
+    // Rows another connection of ours changed (a sync merge): announces them by kind as added, edited
+    // and deleted, and takes the file's new data version as seen, so the outside-change check does not
+    // announce a full reload for them.
+    void announce_merged(const RowIds& added, const RowIds& edited, const RowIds& deleted);
 
     // Grows with every announced change to links or categories: a copy of the links made at one
     // generation is the library's as long as the generation stays.

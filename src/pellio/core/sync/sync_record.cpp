@@ -1,0 +1,181 @@
+#include "pellio/core/sync/sync_record.h"
+
+#include <QRegularExpression>
+#include <nlohmann/json.hpp>
+
+namespace pellio::sync {
+
+namespace {
+
+using nlohmann::json;
+
+const char* const KIND_NAMES[] = {"c", "l", "n"};
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// A text field, or no value when absent or not a text.
+std::optional<QString> text_field(const json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(it->get_ref<const std::string&>());
+}
+
+bool int_field(const json& object, const char* key, int& out)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) {
+        return false;
+    }
+    const auto value = it->get<qint64>();
+    if (value < -1000000000 || value > 1000000000) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool read_values(const json& object, SyncRecord& r)
+{
+    const auto created = text_field(object, "ca");
+    if (!created) {
+        return false;
+    }
+    r.created_at = *created;
+    if (r.kind == ItemKind::category) {
+        const auto name = text_field(object, "name");
+        r.name = name.value_or(QString()).trimmed();
+        return !r.name.isEmpty();
+    }
+    if (r.kind == ItemKind::link) {
+        const auto title = text_field(object, "t");
+        const auto url = text_field(object, "url");
+        r.category_uid = text_field(object, "c").value_or(QString());
+        r.picture = text_field(object, "p").value_or(QString());
+        if (!title || !url || title->trimmed().isEmpty() || url->trimmed().isEmpty()) {
+            return false;
+        }
+        r.title = *title;
+        r.url = *url;
+        return (r.category_uid.isEmpty() || is_safe_id(r.category_uid)) &&
+               (r.picture.isEmpty() || is_picture_name(r.picture));
+    }
+    const auto content = text_field(object, "text");
+    const auto color = text_field(object, "color");
+    const auto updated = text_field(object, "ua");
+    if (!content || !color || !updated || !int_field(object, "pin", r.pinned) || !int_field(object, "x", r.pos_x) ||
+        !int_field(object, "y", r.pos_y)) {
+        return false;
+    }
+    r.content = *content;
+    r.color = *color;
+    r.updated_at = *updated;
+    r.pinned = r.pinned != 0 ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
+bool is_safe_id(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return pattern.match(id).hasMatch();
+}
+
+bool is_picture_name(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}(\\.[A-Za-z0-9]{1,8})?$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool is_stamp(const QString& stamp)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{16}-[A-Za-z0-9_-]{1,64}$"));
+    return pattern.match(stamp).hasMatch();
+}
+
+qint64 stamp_ms(const QString& stamp)
+{
+    bool ok = false;
+    const qulonglong hlc = QStringView(stamp).left(16).toULongLong(&ok, 16);
+    return ok ? static_cast<qint64>(hlc >> 16) : 0;
+}
+
+std::string record_to_json(const SyncRecord& r)
+{
+    json object = {{"k", KIND_NAMES[static_cast<int>(r.kind)]}, {"u", utf8(r.uid)}, {"s", utf8(r.stamp)}};
+    if (r.type == SyncRecord::Type::alias) {
+        object["a"] = utf8(r.survivor);
+        return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    if (r.type == SyncRecord::Type::deleted) {
+        object["d"] = 1;
+        return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    object["o"] = utf8(r.origin);
+    object["ca"] = utf8(r.created_at);
+    if (r.kind == ItemKind::category) {
+        object["name"] = utf8(r.name);
+    } else if (r.kind == ItemKind::link) {
+        object["t"] = utf8(r.title);
+        object["url"] = utf8(r.url);
+        object["c"] = r.category_uid.isEmpty() ? json() : json(utf8(r.category_uid));
+        object["p"] = r.picture.isEmpty() ? json() : json(utf8(r.picture));
+    } else {
+        object["text"] = utf8(r.content);
+        object["color"] = utf8(r.color);
+        object["pin"] = r.pinned;
+        object["x"] = r.pos_x;
+        object["y"] = r.pos_y;
+        object["ua"] = utf8(r.updated_at);
+    }
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<SyncRecord> record_from_json(const char* data, size_t size)
+{
+    const json object = json::parse(data, data + size, nullptr, false);
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    SyncRecord r;
+    const auto kind = text_field(object, "k");
+    const auto uid = text_field(object, "u");
+    const auto stamp = text_field(object, "s");
+    if (!kind || !uid || !stamp || !is_safe_id(*uid) || !is_stamp(*stamp)) {
+        return std::nullopt;
+    }
+    if (*kind == u"c") {
+        r.kind = ItemKind::category;
+    } else if (*kind == u"l") {
+        r.kind = ItemKind::link;
+    } else if (*kind == u"n") {
+        r.kind = ItemKind::note;
+    } else {
+        return std::nullopt;
+    }
+    r.uid = *uid;
+    r.stamp = *stamp;
+    if (const auto survivor = text_field(object, "a")) {
+        r.type = SyncRecord::Type::alias;
+        r.survivor = *survivor;
+        // Aliases point to the smaller id, so following them always ends.
+        return is_safe_id(r.survivor) && r.survivor < r.uid ? std::optional(r) : std::nullopt;
+    }
+    if (object.contains("d")) {
+        r.type = SyncRecord::Type::deleted;
+        return r;
+    }
+    r.origin = text_field(object, "o").value_or(QString());
+    if (!is_safe_id(r.origin) || !read_values(object, r)) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+}  // namespace pellio::sync
