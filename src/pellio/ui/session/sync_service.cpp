@@ -30,11 +30,6 @@ void append(RowIds& to, const RowIds& from)
     append(to.notes, from.notes);
 }
 
-bool has_rows(const RowIds& ids)
-{
-    return !ids.categories.empty() || !ids.links.empty() || !ids.notes.empty();
-}
-
 // The folders whose changes mean news from the other computers: the chosen folder (to see our
 // subfolder appear), its Pellio subfolder (a new computer), and every other computer's folder with
 // its subfolders. Our own folder is left out, or every exchange would wake the next.
@@ -247,15 +242,15 @@ void SyncService::_finish_run(quint64 generation, const SyncRequest& request, co
         _everything = _everything || request.everything;
         append(_pending, request.changed);
     }
-    if (has_rows(outcome.added) || has_rows(outcome.edited) || has_rows(outcome.deleted)) {
-        _announcing = true;
-        try {
-            _library.announce_merged(outcome.added, outcome.edited, outcome.deleted);
-        } catch (const std::exception&) {
-            // The rows are stored; the pages show them at the next change or start.
-        }
-        _announcing = false;
+    // Also with nothing to show: the exchange wrote its own tables, and the library takes the
+    // file's new version as seen instead of announcing it as an outside change.
+    _announcing = true;
+    try {
+        _library.announce_merged(outcome.added, outcome.edited, outcome.deleted);
+    } catch (const std::exception&) {
+        // The rows are stored; the pages show them at the next change or start.
     }
+    _announcing = false;
     if (generation == _generation) {
         _watch(watch);
         if (outcome.problem == SyncOutcome::Problem::none) {
