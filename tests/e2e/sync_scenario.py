@@ -69,7 +69,8 @@ def run(binary, out, folder_a, folder_b):
         except d.DriverError as e:
             check("sync: a link added in one window shows in the other's", False,
                   "not there after %d s: %s" % (BUDGET_S, str(e).splitlines()[0]))
-        d.screenshot(os.path.join(out, "sync-two-windows.png"))
+        d.activate_window(main_b)
+        d.screenshot(os.path.join(out, "sync-arrived.png"))
 
         for title, proc in ((TITLE_A, proc_a), (TITLE_B, proc_b)):
             d.close_window(title)
