@@ -50,6 +50,7 @@ void write_settings(const QString& data_dir, const QString& folder)
 // The first computer: N links in a few categories, written to the sync folder by one exchange.
 bool publish(const QString& data_dir, const QString& folder, int count)
 {
+    QDir().mkpath(data_dir);
     {
         Database db(QDir(data_dir).filePath(QStringLiteral("data.db")));
         const char* categories[] = {"Work", "Reading", "Tools", "Music"};
