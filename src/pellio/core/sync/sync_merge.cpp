@@ -6,6 +6,7 @@
 #include "pellio/core/sync/sync_rows.h"
 
 #include <QUuid>
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace pellio::sync {

@@ -3,6 +3,7 @@
 #include "pellio/core/storage/sql_support.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
