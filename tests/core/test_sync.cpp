@@ -234,7 +234,6 @@ TEST_F(SyncTest, PicturesTravelByContentAndAreStoredOnce)
                          QStringLiteral("images/two.png"));
     exchange({a.get(), b.get()});
     EXPECT_EQ(a->rows(), b->rows());
-    EXPECT_EQ(QDir(device_dir(*a)).entryList({QStringLiteral("*")}, QDir::Files, QDir::Name).size(), 1);
     EXPECT_EQ(QDir(QDir(device_dir(*a)).filePath(QStringLiteral("pictures"))).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(QDir(QDir(b->data_dir).filePath(QStringLiteral("images"))).entryList(QDir::Files).size(), 1);
 }

@@ -73,25 +73,25 @@ QByteArray with_header(const QByteArray& whole, const std::string& key, const nl
 INSTANTIATE_TEST_SUITE_P(
     Files, SyncDamagedFileTest,
     ::testing::Values(
-        Damage{"cut_in_half", [](const QByteArray& w) { return w.left(w.size() / 2); }},
-        Damage{"trailer_missing", [](const QByteArray& w) { return w.left(w.lastIndexOf('\n', w.size() - 2) + 1); }},
-        Damage{"empty", [](const QByteArray&) { return QByteArray(); }},
+        Damage{"cut_in_half", [](const QByteArray& w) -> QByteArray { return w.left(w.size() / 2); }},
+        Damage{"trailer_missing", [](const QByteArray& w) -> QByteArray { return w.left(w.lastIndexOf('\n', w.size() - 2) + 1); }},
+        Damage{"empty", [](const QByteArray&) -> QByteArray { return QByteArray(); }},
         Damage{"one_byte_changed",
-               [](const QByteArray& w) {
+               [](const QByteArray& w) -> QByteArray {
                    QByteArray out = w;
                    out[out.indexOf("Link 3")] = 'X';
                    return out;
                }},
         Damage{"zeros_of_a_service_still_writing",
-               [](const QByteArray& w) { return w.left(w.size() / 3) + QByteArray(w.size() - w.size() / 3, '\0'); }},
+               [](const QByteArray& w) -> QByteArray { return w.left(w.size() / 3) + QByteArray(w.size() - w.size() / 3, '\0'); }},
         // Written by a newer program: its checksum is right, but it is not read.
         Damage{"future_version",
-               [](const QByteArray& w) {
+               [](const QByteArray& w) -> QByteArray {
                    const QByteArray body = with_header(w, "pellio_sync", 99);
                    const qsizetype trailer = body.lastIndexOf('\n', body.size() - 2) + 1;
                    const QByteArray content = body.left(trailer);
                    const nlohmann::json t = {
-                       {"end", 20},
+                       {"end", content.count('\n') - 1},
                        {"sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString()}};
                    return content + QByteArray::fromStdString(t.dump()) + '\n';
                }}),
@@ -156,8 +156,11 @@ TEST_F(SyncTest, ConflictCopiesAreReadLikeAnyOtherFile)
     EXPECT_EQ(outcome.files_skipped, 1);  // the cut copy
     EXPECT_EQ(outcome.files_read, 4);
     EXPECT_EQ(b->library->db().list_links().size(), 2U);
-    // Copies read once are not read again.
-    EXPECT_EQ(b->sync().files_read, 0);
+    // Copies read once are not read again; the cut one is tried again until the service removes it.
+    const SyncOutcome again = b->sync();
+    EXPECT_EQ(again.files_read, 0);
+    EXPECT_EQ(again.files_skipped, 1);
+    QFile::remove(QDir(dir).filePath(QStringLiteral("changes-00000001 (conflicted copy 2026-12-16).jsonl")));
     exchange({a.get(), b.get()});
     EXPECT_EQ(a->rows(), b->rows());
 }

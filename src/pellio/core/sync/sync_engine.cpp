@@ -246,6 +246,7 @@ bool SyncEngine::_merge_file(SyncMerger& merger, const QString& device, const QS
         }
     }
     batch.begin();
+    merger.resolve_wanted_categories();
     if (seq >= 0) {
         store.set_progress(device, seq, content.checksum);
     } else {
