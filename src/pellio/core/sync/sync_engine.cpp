@@ -41,7 +41,7 @@ void tidy(RowIds& added, RowIds& edited, RowIds& deleted)
         std::set_difference(ids.begin(), ids.end(), minus.begin(), minus.end(), std::back_inserter(out));
         ids = std::move(out);
     };
-    for (auto* kind : {&RowIds::categories, &RowIds::links, &RowIds::notes}) {
+    for (auto kind : {&RowIds::categories, &RowIds::links, &RowIds::notes}) {
         clean(deleted.*kind, {});
         clean(added.*kind, deleted.*kind);
         std::vector<qint64> gone = deleted.*kind;
@@ -140,7 +140,14 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         for (const SyncFileName& f : list_files(own_dir)) {
             seq = std::max(seq, f.seq);
         }
-        const WriteResult written = write_changes(store, _data_dir, own_dir, seq + 1);
+        WriteResult written = write_changes(store, _data_dir, own_dir, seq + 1);
+        const std::vector<SyncFileName> own_files = list_files(own_dir);
+        if (written.error.isEmpty() && own_files.size() > static_cast<size_t>(COMPACT_AFTER_FILES)) {
+            const qint64 last = own_files.back().seq;
+            const WriteResult snapshot = write_snapshot(store, _data_dir, own_dir, last + 1);
+            written.bytes += snapshot.bytes;
+            written.error = snapshot.error;
+        }
         outcome.bytes_written += written.bytes;
         if (!written.error.isEmpty()) {
             outcome.problem = SyncOutcome::Problem::folder_unwritable;
@@ -239,6 +246,7 @@ bool SyncEngine::_merge_file(SyncMerger& merger, const QString& device, const QS
         }
     }
     batch.begin();
+    merger.resolve_wanted_categories();
     if (seq >= 0) {
         store.set_progress(device, seq, content.checksum);
     } else {

@@ -7,7 +7,9 @@
 #include "pellio/core/sync/sync_rows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace pellio::sync {
@@ -113,10 +115,11 @@ struct Marked {
     SyncItem item;
 };
 
-std::vector<Marked> marked_items(SyncStore& store)
+std::vector<Marked> marked_items(SyncStore& store, bool all)
 {
-    SQLite::Statement st(store.db(),
-                         "SELECT kind, row_id, uid, stamp, origin FROM sync_items WHERE dirty=1 ORDER BY kind, row_id;");
+    SQLite::Statement st(store.db(), all ? "SELECT kind, row_id, uid, stamp, origin FROM sync_items ORDER BY kind, row_id;"
+                                         : "SELECT kind, row_id, uid, stamp, origin FROM sync_items WHERE dirty=1 "
+                                           "ORDER BY kind, row_id;");
     std::vector<Marked> out;
     while (st.executeStep()) {
         const auto kind = static_cast<ItemKind>(st.getColumn(0).getInt());
@@ -183,12 +186,13 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
     return r;
 }
 
-std::vector<SyncRecord> marked_tombstones(SyncStore& store)
+std::vector<SyncRecord> marked_tombstones(SyncStore& store, bool all)
 {
     // Aliases first: a reader then knows the survivor before any record that names the other id.
-    SQLite::Statement st(store.db(),
-                         "SELECT kind, uid, stamp, survivor FROM sync_tombstones WHERE dirty=1 "
-                         "ORDER BY survivor IS NULL, kind DESC;");
+    SQLite::Statement st(store.db(), all ? "SELECT kind, uid, stamp, survivor FROM sync_tombstones "
+                                           "ORDER BY survivor IS NULL, kind DESC;"
+                                         : "SELECT kind, uid, stamp, survivor FROM sync_tombstones WHERE dirty=1 "
+                                           "ORDER BY survivor IS NULL, kind DESC;");
     std::vector<SyncRecord> out;
     while (st.executeStep()) {
         SyncRecord r;
@@ -206,17 +210,16 @@ std::vector<SyncRecord> marked_tombstones(SyncStore& store)
     return out;
 }
 
-}  // namespace
-
-WriteResult write_changes(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq)
+WriteResult write_file(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq, FileType type)
 {
     WriteResult result;
-    const std::vector<Marked> items = marked_items(store);
-    const std::vector<SyncRecord> tombstones = marked_tombstones(store);
+    const bool all = type == FileType::snapshot;
+    const std::vector<Marked> items = marked_items(store, all);
+    const std::vector<SyncRecord> tombstones = marked_tombstones(store, all);
     if (items.empty() && tombstones.empty()) {
         return result;
     }
-    SyncFileWriter writer(own_dir, FileType::changes, store.device(), seq);
+    SyncFileWriter writer(own_dir, type, store.device(), seq);
     if (!writer.open(result.error)) {
         return result;
     }
@@ -249,6 +252,28 @@ WriteResult write_changes(SyncStore& store, const QString& data_dir, const QStri
             store.set_state(QStringLiteral("seq"), QString::number(seq));
         },
         SQLite::TransactionBehavior::IMMEDIATE);
+    return result;
+}
+
+}  // namespace
+
+WriteResult write_changes(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq)
+{
+    return write_file(store, data_dir, own_dir, seq, FileType::changes);
+}
+
+WriteResult write_snapshot(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq)
+{
+    WriteResult result = write_file(store, data_dir, own_dir, seq, FileType::snapshot);
+    if (!result.error.isEmpty()) {
+        return result;
+    }
+    // A device that has not read these yet starts from the snapshot, which holds all they said.
+    for (const SyncFileName& f : list_files(own_dir)) {
+        if (f.seq < seq) {
+            QFile::remove(QDir(own_dir).filePath(f.name));
+        }
+    }
     return result;
 }
 

@@ -20,4 +20,11 @@ struct WriteResult {
 // Writes the marked items as change file `seq` of `own_dir` (pictures first), then unmarks them.
 WriteResult write_changes(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq);
 
+// After this many change files past the last snapshot, a new snapshot replaces them all.
+constexpr int COMPACT_AFTER_FILES = 100;
+
+// Writes everything this device knows (items and tombstones) as snapshot `seq` of `own_dir`, then
+// removes its older files.
+WriteResult write_snapshot(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq);
+
 }  // namespace pellio::sync

@@ -211,10 +211,12 @@ SyncFileContent read_file(const QString& path, const QString& device)
     }
     out.checksum = trailer->checksum;
     out.records.reserve(static_cast<size_t>(std::min<qint64>(trailer->count, file.size() / 16 + 1)));
+    // One buffer for every line: a line longer than it makes the file malformed.
+    QByteArray buffer(static_cast<qsizetype>(std::min(MAX_LINE_BYTES, trailer->start) + 1), Qt::Uninitialized);
     while (file.pos() < trailer->start) {
-        const QByteArray line = file.readLine(MAX_LINE_BYTES);
-        auto record = line.endsWith('\n') ? record_from_json(line.constData(), size_t(line.size() - 1))
-                                          : std::nullopt;
+        const qint64 n = file.readLine(buffer.data(), buffer.size());
+        auto record = n > 0 && buffer[n - 1] == '\n' ? record_from_json(buffer.constData(), size_t(n - 1))
+                                                       : std::nullopt;
         if (!record) {
             out.problem = QStringLiteral("malformed record");
             out.records.clear();

@@ -6,6 +6,7 @@
 #include "pellio/core/sync/sync_rows.h"
 
 #include <QUuid>
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace pellio::sync {
@@ -76,6 +77,7 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
     }
     if (r.kind == ItemKind::link) {
         LinkRecord row{row_id, r.title, r.url, _category_row(r.category_uid), std::nullopt, r.created_at};
+        _unresolved = row.category_id ? QString() : r.category_uid;
         if (!r.picture.isEmpty() && _pictures.contains(r.picture)) {
             row.image_path = _pictures.value(r.picture);
         }
@@ -118,6 +120,9 @@ void SyncMerger::_put(const SyncRecord& r)
         _store.put_item(r.kind, SyncItem{item->row_id, uid, r.stamp, item->origin,
                                          current_hash(_store, r.kind, item->row_id).value_or(0)},
                         false);
+        if (r.kind == ItemKind::link) {
+            _store.set_want(item->row_id, _unresolved);
+        }
         _note(edited, r.kind, item->row_id);
         return;
     }
@@ -140,6 +145,9 @@ void SyncMerger::_put(const SyncRecord& r)
     const qint64 row = _write(r, 0);
     _store.put_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, current_hash(_store, r.kind, row).value_or(0)},
                     false);
+    if (r.kind == ItemKind::link && !_unresolved.isEmpty()) {
+        _store.set_want(row, _unresolved);
+    }
     _store.remove_tombstone(r.kind, uid);
     _note(added, r.kind, row);
 }
@@ -242,6 +250,28 @@ void SyncMerger::_delete(const SyncRecord& r)
     _store.remove_item(r.kind, item->row_id);
     _store.put_tombstone(r.kind, uid, Tombstone{r.stamp, {}}, false);
     _note(deleted, r.kind, item->row_id);
+}
+
+void SyncMerger::resolve_wanted_categories()
+{
+    for (const auto& [row_id, uid] : _store.wants()) {
+        const auto tomb = _store.tombstone(ItemKind::category, _store.canonical(ItemKind::category, uid));
+        const auto category = _category_row(uid);
+        if (!category && !(tomb && tomb->survivor.isEmpty())) {
+            continue;
+        }
+        const auto item = _store.item_by_row(ItemKind::link, row_id);
+        auto link = link_row(_store, row_id);
+        // A link changed here since keeps what was done here.
+        if (category && item && link && current_hash(_store, ItemKind::link, row_id) == item->hash) {
+            link->category_id = category;
+            write_link(_store, *link);
+            _store.put_item(ItemKind::link,
+                            SyncItem{row_id, item->uid, item->stamp, item->origin, row_hash(*link)}, false);
+            _note(edited, ItemKind::link, row_id);
+        }
+        _store.set_want(row_id, {});
+    }
 }
 
 template <typename Change>

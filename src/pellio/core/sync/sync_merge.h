@@ -23,6 +23,9 @@ public:
     bool fetch_pictures(const std::vector<SyncRecord>& records, const QStringList& sources);
     // Merges one record; runs inside the caller's transaction.
     void apply(const SyncRecord& record);
+    // Gives links their category once its record has arrived (from any device), or drops the
+    // wish when the category was deleted; inside the caller's transaction.
+    void resolve_wanted_categories();
 
     // The rows merging changed here, for the window to announce.
     RowIds added, edited, deleted;
@@ -53,6 +56,7 @@ private:
     qint64 _now_ms;
     QHash<QString, QString> _pictures;  // content name -> image path here
     QHash<QString, qint64> _category_rows;
+    QString _unresolved;  // the category of the link last written, when not known here
     std::optional<QMultiHash<QString, qint64>> _address_index;
 };
 

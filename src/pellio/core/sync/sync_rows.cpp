@@ -2,6 +2,7 @@
 
 #include "pellio/core/storage/sql_support.h"
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace pellio::sync {

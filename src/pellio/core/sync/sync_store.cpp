@@ -3,6 +3,7 @@
 #include "pellio/core/storage/sql_support.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
@@ -15,9 +16,10 @@ namespace {
 const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS sync_items (kind INTEGER NOT NULL, row_id INTEGER NOT NULL, uid TEXT NOT NULL, "
     "stamp TEXT NOT NULL, origin TEXT NOT NULL, hash INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0, "
-    "PRIMARY KEY(kind, row_id));",
+    "want TEXT NULL, PRIMARY KEY(kind, row_id));",
     "CREATE UNIQUE INDEX IF NOT EXISTS sync_items_uid ON sync_items(kind, uid);",
     "CREATE INDEX IF NOT EXISTS sync_items_dirty ON sync_items(dirty);",
+    "CREATE INDEX IF NOT EXISTS sync_items_want ON sync_items(want);",
     "CREATE TABLE IF NOT EXISTS sync_tombstones (kind INTEGER NOT NULL, uid TEXT NOT NULL, stamp TEXT NOT NULL, "
     "survivor TEXT NULL, dirty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(kind, uid));",
     "CREATE TABLE IF NOT EXISTS sync_peers (device TEXT PRIMARY KEY, seq INTEGER NOT NULL, checksum TEXT NOT NULL);",
@@ -273,6 +275,25 @@ void SyncStore::mark_seen(const QString& device, const QString& name, const QStr
     bind_text(st, 2, name);
     bind_text(st, 3, checksum);
     st.exec();
+}
+
+void SyncStore::set_want(qint64 link_row, const QString& category_uid)
+{
+    SQLite::Statement& st = _prepared("UPDATE sync_items SET want=? WHERE kind=1 AND row_id=?;");
+    bind_opt_text(st, 1, category_uid.isEmpty() ? std::nullopt : std::optional(category_uid));
+    st.bind(2, static_cast<int64_t>(link_row));
+    st.exec();
+}
+
+std::vector<std::pair<qint64, QString>> SyncStore::wants()
+{
+    SQLite::Statement& st = _prepared("SELECT row_id, want FROM sync_items WHERE kind=1 AND want IS NOT NULL;");
+    std::vector<std::pair<qint64, QString>> out;
+    while (st.executeStep()) {
+        out.emplace_back(st.getColumn(0).getInt64(), QString::fromStdString(st.getColumn(1).getString()));
+    }
+    st.reset();
+    return out;
 }
 
 QString SyncStore::picture_name(const QString& image_path)

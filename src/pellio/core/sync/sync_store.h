@@ -3,7 +3,8 @@
 // Sync's own tables in the library file, beside the three tables of the data, which stay as they
 // are: a library that never syncs has none of them, and an older program ignores them.
 //   sync_items       kind, row id, stable id (uid), change stamp, making device, hash of the synced
-//                    values as last exchanged, and whether it still has to be written out
+//                    values as last exchanged, whether it still has to be written out, and for a
+//                    link a category not known here yet
 //   sync_tombstones  deleted ids with the stamp of the deletion, and ids found to be the same item
 //                    as another (survivor), kept at least TOMBSTONE_DAYS
 //   sync_peers       per other device, the last file read in sequence and its checksum
@@ -18,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace SQLite {
 class Database;
@@ -78,6 +81,11 @@ public:
     void set_progress(const QString& device, qint64 seq, const QString& checksum);
     bool seen(const QString& device, const QString& name, const QString& checksum);
     void mark_seen(const QString& device, const QString& name, const QString& checksum);
+
+    // A link whose category was not known here when it arrived (its record may come later from
+    // another device): the category's id, to set once it is known. Empty clears it.
+    void set_want(qint64 link_row, const QString& category_uid);
+    std::vector<std::pair<qint64, QString>> wants();
 
     QString picture_name(const QString& image_path);
     void set_picture_name(const QString& image_path, const QString& name);
