@@ -78,7 +78,8 @@ sync_scenario() {
   sync_config "$tmp/a-home" "$tmp/a-folder" "$id_a" "$port_a" "$id_b" "$port_b"
   sync_config "$tmp/b-home" "$tmp/b-folder" "$id_b" "$port_b" "$id_a" "$port_a"
   for n in a b; do
-    STNOUPGRADE=1 setsid syncthing serve --home="$tmp/$n-home" --no-browser --no-restart --no-upgrade \
+    # Bounded in time too, should the run itself be killed without its traps.
+    STNOUPGRADE=1 setsid timeout 300 syncthing serve --home="$tmp/$n-home" --no-browser --no-restart --no-upgrade \
       --logflags=3 >"$out/syncthing-$n.log" 2>&1 &
     SYNC_ST_PIDS+=($!)
   done
