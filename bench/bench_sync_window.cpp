@@ -112,15 +112,17 @@ int run_case(int count)
     last = Clock::now();
     sync.sync_now();
     const bool shown = wait_for(
-        [&] { return page->model()->rows() && static_cast<int>(page->model()->rows()->size()) == count; }, 600000);
+        [&] { return page->model()->rows() && static_cast<int>(page->model()->rows()->size()) == count; },
+        600000);
     const double shown_ms = ms_since(start);
     // The rest of the render's chunks after the rows are in.
     wait_for([] { return false; }, 1000);
     ticker.stop();
-    std::printf("{\"bench\": \"sync_window\", \"links\": %d, \"exchange_ms\": %.1f, \"shown_ms\": %.1f, "
-                "\"stall_max_ms\": %.1f, \"stall_p99_ms\": %.1f, \"ticks\": %zu, \"shown\": %s}\n",
-                count, exchange_ms, shown_ms, gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()),
-                percentile(gaps, 0.99), gaps.size(), shown ? "true" : "false");
+    std::printf(
+        "{\"bench\": \"sync_window\", \"links\": %d, \"exchange_ms\": %.1f, \"shown_ms\": %.1f, "
+        "\"stall_max_ms\": %.1f, \"stall_p99_ms\": %.1f, \"ticks\": %zu, \"shown\": %s}\n",
+        count, exchange_ms, shown_ms, gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()),
+        percentile(gaps, 0.99), gaps.size(), shown ? "true" : "false");
     std::fflush(stdout);
     window.session()->close();
     return shown ? 0 : 1;

@@ -24,7 +24,10 @@ protected:
     QString shared() const { return QDir(local_app_data()).filePath(QStringLiteral("shared")); }
     QString home_a() const { return local_app_data(); }
     QString home_b() const { return QDir(local_app_data()).filePath(QStringLiteral("b")); }
-    static QString data_folder(const QString& home) { return QDir(home).filePath(QStringLiteral("voRNA_pro_pellio")); }
+    static QString data_folder(const QString& home)
+    {
+        return QDir(home).filePath(QStringLiteral("voRNA_pro_pellio"));
+    }
 
     // A window on the data folder under `home`; `settings` is written first when given.
     static App* open_window(const QString& home, const QByteArray& settings = {})

@@ -55,7 +55,8 @@ TEST_F(SyncExchangeTest, WhatOneWindowAddsShowsInTheOtherAndBothSettle)
     ASSERT_TRUE(wait_until([&] { return titles(a).contains(QStringLiteral("From B, edited")); }, EXCHANGE_MS))
         << titles(a).join(QStringLiteral(", ")).toStdString();
     const auto rows = library(a).db().list_links();
-    const auto from_a = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.title == "From A"; });
+    const auto from_a =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.title == "From A"; });
     ASSERT_NE(from_a, rows.end());
     library(a).delete_link(from_a->id);
     sync(a).sync_now();
@@ -87,8 +88,9 @@ TEST_F(SyncExchangeTest, AMissingFolderShowsLosesNothingAndSyncsOnceBack)
     ASSERT_TRUE(wait_until(
         [&] { return !sync(a).running() && sync(a).problem() == SyncOutcome::Problem::folder_missing; },
         EXCHANGE_MS));
-    EXPECT_EQ(sync(a).status_text(), QStringLiteral("The sync folder cannot be found: %1. Trying again every minute.")
-                                         .arg(QDir::toNativeSeparators(shared())));
+    EXPECT_EQ(sync(a).status_text(),
+              QStringLiteral("The sync folder cannot be found: %1. Trying again every minute.")
+                  .arg(QDir::toNativeSeparators(shared())));
     EXPECT_TRUE(titles(a).contains(QStringLiteral("Made while away")));
 
     // Back again: the next exchange takes what was made meanwhile.

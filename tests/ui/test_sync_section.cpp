@@ -74,14 +74,16 @@ TEST_F(SyncSectionTest, ChoosingAFolderStartsSyncAndShowsIt)
     EXPECT_TRUE(QDir(shared()).exists(QStringLiteral("Pellio/") + sync(a).device_id()));
 
     // A long path keeps both its ends in the room the section has.
-    const QString deep = shared() + QStringLiteral("/a-rather-long-folder-name/") + QString(60, QLatin1Char('x'));
+    const QString deep =
+        shared() + QStringLiteral("/a-rather-long-folder-name/") + QString(60, QLatin1Char('x'));
     QDir().mkpath(deep);
     scripted().directory_answers = {deep};
     choose(dialog)->click();
     EXPECT_LE(folder_label(dialog)->sizeHint().width(), part<QWidget>(dialog, "sync_section")->width());
     EXPECT_TRUE(folder_label(dialog)->text().endsWith(QStringLiteral("xxxx")));
     EXPECT_EQ(folder_label(dialog)->toolTip(), QDir::toNativeSeparators(deep));
-    EXPECT_TRUE(dialog->rect().contains(QRect(stop(dialog)->mapTo(dialog, QPoint(0, 0)), stop(dialog)->size())));
+    EXPECT_TRUE(
+        dialog->rect().contains(QRect(stop(dialog)->mapTo(dialog, QPoint(0, 0)), stop(dialog)->size())));
 }
 
 TEST_F(SyncSectionTest, StopForgetsTheFolderKeepsTheDeviceIdAndTheFiles)
@@ -129,12 +131,21 @@ TEST_F(SyncSectionTest, EveryControlSpeaksTheLanguageAlsoAfterALiveSwitch)
         const char* stop_tip;
         const char* status;
     };
-    const Texts english{"en", "Sync", "Choose sync folder…",
+    const Texts english{"en",
+                        "Sync",
+                        "Choose sync folder…",
                         "Choose a folder that a file-sync service keeps on each of your computers",
-                        "Sync now", "Stop syncing", "Stop syncing; the files in the folder stay",
+                        "Sync now",
+                        "Stop syncing",
+                        "Stop syncing; the files in the folder stay",
                         "Off until a folder is chosen."};
-    const Texts arabic{"ar", "المزامنة", "اختيار مجلد المزامنة…", "اختر مجلدًا تحفظه خدمة مزامنة ملفات على كل حاسوب من حواسيبك",
-                       "زامن الآن", "إيقاف المزامنة", "أوقف المزامنة؛ تبقى الملفات في المجلد",
+    const Texts arabic{"ar",
+                       "المزامنة",
+                       "اختيار مجلد المزامنة…",
+                       "اختر مجلدًا تحفظه خدمة مزامنة ملفات على كل حاسوب من حواسيبك",
+                       "زامن الآن",
+                       "إيقاف المزامنة",
+                       "أوقف المزامنة؛ تبقى الملفات في المجلد",
                        "متوقفة حتى يُختار مجلد."};
     SettingsDialog* dialog = open_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -142,7 +153,7 @@ TEST_F(SyncSectionTest, EveryControlSpeaksTheLanguageAlsoAfterALiveSwitch)
         SCOPED_TRACE(want.lang);
         auto* lang = part<QComboBox>(dialog, "lang_opt");
         const int index = lang->findText(want.lang == std::string("ar") ? QString::fromUtf8("العربية")
-                                                                         : QStringLiteral("English"));
+                                                                        : QStringLiteral("English"));
         lang->setCurrentIndex(index);
         emit lang->activated(index);
         bool caption_found = false;
@@ -182,13 +193,15 @@ TEST_F(SyncSectionTest, StatusNamesTheTimeOrTheProblemInBothLanguages)
 
     ASSERT_TRUE(QDir(shared()).removeRecursively());
     sync(a).sync_now();
-    ASSERT_TRUE(wait_until([&] { return !sync(a).running() && sync(a).problem() != SyncOutcome::Problem::none; },
-                           30000));
-    EXPECT_EQ(sync(a).status_text(), QString::fromUtf8("تعذّر العثور على مجلد المزامنة: %1. تُعاد المحاولة كل دقيقة.")
-                                         .arg(QDir::toNativeSeparators(shared())));
+    ASSERT_TRUE(wait_until(
+        [&] { return !sync(a).running() && sync(a).problem() != SyncOutcome::Problem::none; }, 30000));
+    EXPECT_EQ(sync(a).status_text(),
+              QString::fromUtf8("تعذّر العثور على مجلد المزامنة: %1. تُعاد المحاولة كل دقيقة.")
+                  .arg(QDir::toNativeSeparators(shared())));
     a->session()->set_language(QStringLiteral("en"));
-    EXPECT_EQ(sync(a).status_text(), QStringLiteral("The sync folder cannot be found: %1. Trying again every minute.")
-                                         .arg(QDir::toNativeSeparators(shared())));
+    EXPECT_EQ(sync(a).status_text(),
+              QStringLiteral("The sync folder cannot be found: %1. Trying again every minute.")
+                  .arg(QDir::toNativeSeparators(shared())));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ class QWidget;
 namespace pellio {
 
 // The only way the program reaches a person or the outside world: message boxes, questions,
-// file and folder dialogs, text prompts, the web browser and detached processes. Tests install a scripted one.
+// file and folder dialogs, text prompts, the web browser and detached processes. Tests install a
+// scripted one.
 class Seam {
 public:
     virtual ~Seam() = default;
