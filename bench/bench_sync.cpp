@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     std::printf("{\"name\": \"sync_first_export_100000\", \"ms\": %.1f, \"bytes_written\": %lld}\n", export_ms,
                 static_cast<long long>(exported.bytes_written));
 
+    std::fflush(stdout);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-merge"), root.path()});

@@ -245,7 +245,10 @@ TEST_F(SyncTest, TheLibraryAnnouncesMergedRowsWithoutAReload)
     a->library->add_link(QStringLiteral("A"), QStringLiteral("https://a.example.org/"), std::nullopt, {});
     ASSERT_EQ(a->sync().problem, Problem::none);
     QSignalSpy links(b->library.get(), &Library::links_changed);
+    b->library->hold_outside_check(true);
     const SyncOutcome outcome = b->sync();
+    b->library->check_outside_changes();  // the timer's tick in the middle of a merge
+    EXPECT_EQ(links.count(), 0);
     ASSERT_EQ(outcome.added.links.size(), 1U);
     b->library->announce_merged(outcome.added, outcome.edited, outcome.deleted);
     ASSERT_EQ(links.count(), 1);

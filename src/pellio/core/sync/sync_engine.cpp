@@ -121,6 +121,7 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         first_run = true;
     }
     SyncStore& store = *_session->store;
+    store.db().exec("PRAGMA synchronous=FULL;");
     store.load_clock();
     const qint64 now = _now_ms();
 
@@ -155,6 +156,9 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         }
     }
 
+    // Merged rows may be lost to a power cut without harm: the progress that goes with them is lost
+    // too, and the next exchange merges them again. What this device made itself stays fully synced.
+    store.db().exec("PRAGMA synchronous=NORMAL;");
     SyncMerger merger(store, _data_dir, now);
     QStringList picture_dirs;
     const QStringList devices = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -176,6 +180,7 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     batch.begin();
     store.prune_tombstones(now - TOMBSTONE_DAYS * DAY_MS);
     batch.commit();
+    store.db().exec("PRAGMA synchronous=FULL;");
 }
 
 void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const QString& dir,

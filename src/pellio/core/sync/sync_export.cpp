@@ -244,14 +244,17 @@ WriteResult write_file(SyncStore& store, const QString& data_dir, const QString&
         return result;
     }
     result.bytes += bytes;
-    sql::write_tx(
-        store.db(),
-        [&] {
-            store.db().exec("UPDATE sync_items SET dirty=0 WHERE dirty=1;");
-            store.db().exec("UPDATE sync_tombstones SET dirty=0 WHERE dirty=1;");
-            store.set_state(QStringLiteral("seq"), QString::number(seq));
-        },
-        SQLite::TransactionBehavior::IMMEDIATE);
+    // Unmarked a run at a time, so a first export of a large library never holds the file long.
+    for (const char* sql : {"UPDATE sync_items SET dirty=0 WHERE rowid IN "
+                            "(SELECT rowid FROM sync_items WHERE dirty=1 LIMIT 2000);",
+                            "UPDATE sync_tombstones SET dirty=0 WHERE rowid IN "
+                            "(SELECT rowid FROM sync_tombstones WHERE dirty=1 LIMIT 2000);"}) {
+        int changed = 1;
+        while (changed > 0) {
+            sql::write_tx(store.db(), [&] { changed = store.db().exec(sql); }, SQLite::TransactionBehavior::IMMEDIATE);
+        }
+    }
+    sql::write_tx(store.db(), [&] { store.set_state(QStringLiteral("seq"), QString::number(seq)); });
     return result;
 }
 

@@ -73,7 +73,9 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
 {
     if (r.kind == ItemKind::category) {
         _category_rows.clear();
-        return write_category(_store, CategoryRecord{row_id, r.name, r.created_at});
+        const CategoryRecord row{row_id, r.name, r.created_at};
+        _written_hash = row_hash(row);
+        return write_category(_store, row);
     }
     if (r.kind == ItemKind::link) {
         LinkRecord row{row_id, r.title, r.url, _category_row(r.category_uid), std::nullopt, r.created_at};
@@ -81,6 +83,7 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
         if (!r.picture.isEmpty() && _pictures.contains(r.picture)) {
             row.image_path = _pictures.value(r.picture);
         }
+        _written_hash = row_hash(row);
         const qint64 id = write_link(_store, row);
         if (_address_index) {
             _address_index->insert(canonical_url_key(r.url), id);
@@ -96,6 +99,7 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
     row.pos_y = r.pos_y;
     row.created_at = r.created_at;
     row.updated_at = r.updated_at;
+    _written_hash = row_hash(row);
     return write_note(_store, row);
 }
 
@@ -117,9 +121,7 @@ void SyncMerger::_put(const SyncRecord& r)
             }
         }
         _write(r, item->row_id);
-        _store.put_item(r.kind, SyncItem{item->row_id, uid, r.stamp, item->origin,
-                                         current_hash(_store, r.kind, item->row_id).value_or(0)},
-                        false);
+        _store.put_item(r.kind, SyncItem{item->row_id, uid, r.stamp, item->origin, _written_hash}, false);
         if (r.kind == ItemKind::link) {
             _store.set_want(item->row_id, _unresolved);
         }
@@ -143,8 +145,7 @@ void SyncMerger::_put(const SyncRecord& r)
         return;
     }
     const qint64 row = _write(r, 0);
-    _store.put_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, current_hash(_store, r.kind, row).value_or(0)},
-                    false);
+    _store.add_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, _written_hash});
     if (r.kind == ItemKind::link && !_unresolved.isEmpty()) {
         _store.set_want(row, _unresolved);
     }

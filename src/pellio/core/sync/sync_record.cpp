@@ -1,6 +1,6 @@
 #include "pellio/core/sync/sync_record.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace pellio::sync {
@@ -81,22 +81,52 @@ bool read_values(const json& object, SyncRecord& r)
 
 }  // namespace
 
+namespace {
+
+bool is_id_char(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+}
+
+bool is_hex(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f');
+    });
+}
+
+bool is_safe_id_view(QStringView id)
+{
+    return !id.isEmpty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), is_id_char);
+}
+
+}  // namespace
+
+// Checked by hand: every record of a file passes here several times.
 bool is_safe_id(const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    return pattern.match(id).hasMatch();
+    return is_safe_id_view(id);
 }
 
 bool is_picture_name(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}(\\.[A-Za-z0-9]{1,8})?$"));
-    return pattern.match(name).hasMatch();
+    const QStringView view(name);
+    if (view.size() < 64 || !is_hex(view.left(64))) {
+        return false;
+    }
+    const QStringView ext = view.mid(64);
+    return ext.isEmpty() || (ext.size() >= 2 && ext.size() <= 9 && ext.front() == u'.' &&
+                             std::all_of(ext.begin() + 1, ext.end(), [](QChar c) {
+                                 return c != u'-' && c != u'_' && is_id_char(c);
+                             }));
 }
 
 bool is_stamp(const QString& stamp)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{16}-[A-Za-z0-9_-]{1,64}$"));
-    return pattern.match(stamp).hasMatch();
+    const QStringView view(stamp);
+    return view.size() > 17 && is_hex(view.left(16)) && view.at(16) == u'-' && is_safe_id_view(view.mid(17));
 }
 
 qint64 stamp_ms(const QString& stamp)

@@ -171,6 +171,19 @@ void SyncStore::put_item(ItemKind kind, const SyncItem& item, bool dirty)
     st.exec();
 }
 
+void SyncStore::add_item(ItemKind kind, const SyncItem& item)
+{
+    SQLite::Statement& st = _prepared(
+        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) VALUES (?, ?, ?, ?, ?, ?, 0);");
+    st.bind(1, static_cast<int>(kind));
+    st.bind(2, static_cast<int64_t>(item.row_id));
+    bind_text(st, 3, item.uid);
+    bind_text(st, 4, item.stamp);
+    bind_text(st, 5, item.origin);
+    st.bind(6, static_cast<int64_t>(item.hash));
+    st.exec();
+}
+
 void SyncStore::remove_item(ItemKind kind, qint64 row_id)
 {
     SQLite::Statement& st = _prepared("DELETE FROM sync_items WHERE kind=? AND row_id=?;");

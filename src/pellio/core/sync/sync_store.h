@@ -68,6 +68,8 @@ public:
     std::optional<SyncItem> item_by_row(ItemKind kind, qint64 row_id);
     QHash<qint64, SyncItem> all_items(ItemKind kind);
     void put_item(ItemKind kind, const SyncItem& item, bool dirty);
+    // An item whose id is new here (put_item also takes the id off any other row).
+    void add_item(ItemKind kind, const SyncItem& item);
     void remove_item(ItemKind kind, qint64 row_id);
 
     std::optional<Tombstone> tombstone(ItemKind kind, const QString& uid);
