@@ -5,9 +5,9 @@
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
 
-#include <QUuid>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
+#include <QUuid>
 
 namespace pellio::sync {
 
@@ -33,22 +33,25 @@ bool SyncMerger::fetch_pictures(const std::vector<SyncRecord>& records, const QS
 
 void SyncMerger::_note(RowIds& ids, ItemKind kind, qint64 row_id)
 {
-    (kind == ItemKind::category ? ids.categories : kind == ItemKind::link ? ids.links : ids.notes).push_back(row_id);
+    (kind == ItemKind::category ? ids.categories
+     : kind == ItemKind::link   ? ids.links
+                                : ids.notes)
+        .push_back(row_id);
 }
 
 void SyncMerger::apply(const SyncRecord& r)
 {
     _store.observe(r.stamp, _now_ms);
     switch (r.type) {
-    case SyncRecord::Type::put:
-        _put(r);
-        break;
-    case SyncRecord::Type::deleted:
-        _delete(r);
-        break;
-    case SyncRecord::Type::alias:
-        _alias(r);
-        break;
+        case SyncRecord::Type::put:
+            _put(r);
+            break;
+        case SyncRecord::Type::deleted:
+            _delete(r);
+            break;
+        case SyncRecord::Type::alias:
+            _alias(r);
+            break;
     }
 }
 
@@ -145,7 +148,7 @@ void SyncMerger::_put(const SyncRecord& r)
         return;
     }
     const qint64 row = _write(r, 0);
-    _store.add_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, _written_hash});
+    _store.add_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, _written_hash}, false);
     if (r.kind == ItemKind::link && !_unresolved.isEmpty()) {
         _store.set_want(row, _unresolved);
     }
@@ -189,7 +192,8 @@ void SyncMerger::_alias(const SyncRecord& r)
     if (const auto keep = _store.item_by_uid(r.kind, survivor)) {
         _join(r.kind, *keep, *lose);
     } else {
-        _store.put_item(r.kind, SyncItem{lose->row_id, survivor, lose->stamp, lose->origin, lose->hash}, false);
+        _store.put_item(r.kind, SyncItem{lose->row_id, survivor, lose->stamp, lose->origin, lose->hash},
+                        false);
     }
 }
 
@@ -203,14 +207,16 @@ qint64 SyncMerger::_join(ItemKind kind, const SyncItem& keep, const SyncItem& lo
         _rehash_links(links_in_category(_store, lose.row_id),
                       [&] { move_links(_store, lose.row_id, keep.row_id); });
     }
-    std::optional<LinkRecord> lose_link = kind == ItemKind::link ? link_row(_store, lose.row_id) : std::nullopt;
+    std::optional<LinkRecord> lose_link =
+        kind == ItemKind::link ? link_row(_store, lose.row_id) : std::nullopt;
     std::optional<NoteRow> lose_note = kind == ItemKind::note ? note_row(_store, lose.row_id) : std::nullopt;
     delete_row(_store, kind, lose.row_id);
     _store.remove_item(kind, lose.row_id);
     _note(deleted, kind, lose.row_id);
     if (newer) {
         if (lose_category) {
-            write_category(_store, CategoryRecord{keep.row_id, lose_category->name, lose_category->created_at});
+            write_category(_store,
+                           CategoryRecord{keep.row_id, lose_category->name, lose_category->created_at});
         } else if (lose_link) {
             lose_link->id = keep.row_id;
             write_link(_store, *lose_link);
@@ -300,8 +306,8 @@ SyncItem SyncMerger::_item_for_row(ItemKind kind, qint64 row_id)
     if (auto item = _store.item_by_row(kind, row_id)) {
         return *item;
     }
-    SyncItem item{row_id, QUuid::createUuid().toString(QUuid::Id128), _store.next_stamp(_now_ms), _store.device(),
-                  current_hash(_store, kind, row_id).value_or(0)};
+    SyncItem item{row_id, QUuid::createUuid().toString(QUuid::Id128), _store.next_stamp(_now_ms),
+                  _store.device(), current_hash(_store, kind, row_id).value_or(0)};
     _store.put_item(kind, item, true);
     return item;
 }
@@ -317,7 +323,8 @@ std::optional<SyncItem> SyncMerger::_same_address(const SyncRecord& r)
         }
     }
     const QString key = canonical_url_key(r.url);
-    for (auto it = _address_index->constFind(key); it != _address_index->constEnd() && it.key() == key; ++it) {
+    for (auto it = _address_index->constFind(key); it != _address_index->constEnd() && it.key() == key;
+         ++it) {
         const auto row = link_row(_store, *it);
         // Entries of rows since changed or deleted are stale; the row decides.
         if (!row || canonical_url_key(row->url) != key) {

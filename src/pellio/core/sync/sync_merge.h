@@ -57,7 +57,8 @@ private:
     QHash<QString, QString> _pictures;  // content name -> image path here
     QHash<QString, qint64> _category_rows;
     QString _unresolved;
-    qint64 _written_hash = 0;  // of the row _write wrote last, as stored  // the category of the link last written, when not known here
+    qint64 _written_hash = 0;  // of the row _write wrote last, as stored  // the category of the link last
+                               // written, when not known here
     std::optional<QMultiHash<QString, qint64>> _address_index;
 };
 
