@@ -6,15 +6,16 @@
 // Prints one JSON object per line.
 #include "pellio/core/storage/db.h"
 #include "pellio/core/sync/sync_engine.h"
+#include "pellio/core/sync/sync_files.h"
 
 #include "bench_support.h"
 
+#include <SQLiteCpp/Database.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <SQLiteCpp/Database.h>
 
 #include <cstdio>
 #include <vector>
@@ -34,7 +35,8 @@ QString db_of(const QString& dir)
 SyncEngine engine_of(const QString& root, const QString& name)
 {
     const QString dir = QDir(root).filePath(name);
-    return SyncEngine(db_of(dir), dir, QDir(root).filePath(QStringLiteral("shared")), QStringLiteral("bench-") + name);
+    return SyncEngine(db_of(dir), dir, QDir(root).filePath(QStringLiteral("shared")),
+                      QStringLiteral("bench-") + name);
 }
 
 void fill(const QString& dir)
@@ -58,6 +60,20 @@ void fill(const QString& dir)
 int first_merge(const QString& root)
 {
     QDir().mkpath(QDir(root).filePath(QStringLiteral("b")));
+    // The read and check of A's file alone, to tell it from the merge into the database; its
+    // records are let go before the merge, which reads the file again.
+    double read_ms = 0;
+    {
+        const QString a_dir = QDir(root).filePath(QStringLiteral("shared/Pellio/bench-a"));
+        const auto r0 = Clock::now();
+        const auto content = sync::read_file(
+            QDir(a_dir).filePath(sync::file_name(sync::FileType::changes, 1)), QStringLiteral("bench-a"));
+        read_ms = ms_since(r0);
+        if (!content.ok) {
+            std::fprintf(stderr, "A's file does not read: %s\n", qPrintable(content.problem));
+            return 1;
+        }
+    }
     SyncEngine b = engine_of(root, QStringLiteral("b"));
     const double rss_before = rss_mb();
     const double cpu0 = cpu_ms();
@@ -68,10 +84,11 @@ int first_merge(const QString& root)
         std::fprintf(stderr, "first merge failed: %s\n", qPrintable(outcome.detail));
         return 1;
     }
-    std::printf("{\"name\": \"sync_first_merge_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"peak_rss_mb\": %.1f, "
-                "\"rss_before_mb\": %.1f, \"links\": %zu, \"notes\": %zu}\n",
-                ms, cpu_ms() - cpu0, peak_rss_mb(), rss_before, outcome.added.links.size(),
-                outcome.added.notes.size());
+    std::printf(
+        "{\"name\": \"sync_first_merge_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"peak_rss_mb\": %.1f, "
+        "\"rss_before_mb\": %.1f, \"read_file_ms\": %.1f, \"links\": %zu, \"notes\": %zu}\n",
+        ms, cpu_ms() - cpu0, peak_rss_mb(), rss_before, read_ms, outcome.added.links.size(),
+        outcome.added.notes.size());
     return 0;
 }
 
@@ -96,9 +113,10 @@ int main(int argc, char** argv)
     const auto t0 = Clock::now();
     const SyncOutcome exported = a.run(SyncRequest{});
     const double export_ms = ms_since(t0);
-    std::printf("{\"name\": \"sync_first_export_100000\", \"ms\": %.1f, \"bytes_written\": %lld}\n", export_ms,
-                static_cast<long long>(exported.bytes_written));
+    std::printf("{\"name\": \"sync_first_export_100000\", \"ms\": %.1f, \"bytes_written\": %lld}\n",
+                export_ms, static_cast<long long>(exported.bytes_written));
 
+    std::fflush(stdout);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-merge"), root.path()});
@@ -114,8 +132,8 @@ int main(int argc, char** argv)
     qint64 bytes = 0;
     for (int run = 0; run < RUNS; ++run) {
         const qint64 id = 1 + run * 997;
-        db_a.update_link(id, QStringLiteral("Edited %1").arg(run), QStringLiteral("https://edited.example/%1").arg(run),
-                         std::nullopt, std::nullopt);
+        db_a.update_link(id, QStringLiteral("Edited %1").arg(run),
+                         QStringLiteral("https://edited.example/%1").arg(run), std::nullopt, std::nullopt);
         SyncRequest request;
         request.everything = false;
         request.changed.links = {id};
@@ -132,8 +150,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("{\"name\": \"sync_one_change_100000\", \"ms\": %.1f, \"writer_ms\": %.1f, \"reader_ms\": %.1f, "
-                "\"bytes_written\": %lld}\n",
-                median(a_ms) + median(b_ms), median(a_ms), median(b_ms), static_cast<long long>(bytes));
+    std::printf(
+        "{\"name\": \"sync_one_change_100000\", \"ms\": %.1f, \"writer_ms\": %.1f, \"reader_ms\": %.1f, "
+        "\"bytes_written\": %lld}\n",
+        median(a_ms) + median(b_ms), median(a_ms), median(b_ms), static_cast<long long>(bytes));
     return 0;
 }

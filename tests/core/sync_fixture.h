@@ -6,12 +6,12 @@
 #include "pellio/core/library/library.h"
 #include "pellio/core/sync/sync_engine.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,7 +49,8 @@ struct Computer {
         std::multiset<std::string> out;
         SQLite::Statement categories(db, "SELECT name, created_at FROM categories");
         while (categories.executeStep()) {
-            out.insert("c|" + categories.getColumn(0).getString() + "|" + categories.getColumn(1).getString());
+            out.insert("c|" + categories.getColumn(0).getString() + "|" +
+                       categories.getColumn(1).getString());
         }
         SQLite::Statement links(db,
                                 "SELECT l.title, l.url, c.name, l.image_path, l.created_at FROM links l "

@@ -15,7 +15,8 @@ TEST_F(SyncTest, AddsEditsAndDeletesTravelBothWays)
     auto b = computer(QStringLiteral("b"));
     Library& la = *a->library;
     const qint64 work = la.add_category(QStringLiteral("Work"));
-    const qint64 wiki = la.add_link(QStringLiteral("Wiki"), QStringLiteral("https://wiki.example.org/"), work, {});
+    const qint64 wiki =
+        la.add_link(QStringLiteral("Wiki"), QStringLiteral("https://wiki.example.org/"), work, {});
     la.add_link(QStringLiteral("News"), QStringLiteral("https://news.example.org/"), std::nullopt, {});
     const qint64 note = la.add_note(QStringLiteral("buy milk"), QStringLiteral("Blue"));
     la.move_note(note, 300, 220);
@@ -49,12 +50,13 @@ TEST_F(SyncTest, OnlyTheChangedRowsGoOutWhenTheyAreNamed)
     auto a = computer(QStringLiteral("a"));
     auto b = computer(QStringLiteral("b"));
     for (int i = 0; i < 50; ++i) {
-        a->library->add_link(QStringLiteral("Link %1").arg(i), QStringLiteral("https://example.org/%1").arg(i),
-                             std::nullopt, {});
+        a->library->add_link(QStringLiteral("Link %1").arg(i),
+                             QStringLiteral("https://example.org/%1").arg(i), std::nullopt, {});
     }
     exchange({a.get(), b.get()});
     const qint64 id = a->link_id(QStringLiteral("Link 7"));
-    a->library->update_link(id, QStringLiteral("Seven"), QStringLiteral("https://example.org/7"), std::nullopt, {});
+    a->library->update_link(id, QStringLiteral("Seven"), QStringLiteral("https://example.org/7"),
+                            std::nullopt, {});
     SyncRequest request;
     request.everything = false;
     request.changed.links = {id};
@@ -72,7 +74,7 @@ TEST_F(SyncTest, OnlyTheChangedRowsGoOutWhenTheyAreNamed)
 // behind what it has seen.
 struct Race {
     const char* name;
-    qint64 a_offset_ms;   // A's clock against the true time
+    qint64 a_offset_ms;  // A's clock against the true time
     qint64 b_offset_ms;
     bool b_sees_a_first;  // B has read A's change before making its own
     const char* winner;
@@ -120,10 +122,12 @@ TEST_F(SyncTest, ADeletionAgainstAnOfflineEditEndsByTheLaterOne)
     for (const bool edit_later : {true, false}) {
         SCOPED_TRACE(edit_later ? "edit later" : "deletion later");
         QTemporaryDir shared;
-        auto a = std::make_unique<Computer>(root.path(), QStringLiteral("a%1").arg(edit_later), shared.path());
-        auto b = std::make_unique<Computer>(root.path(), QStringLiteral("b%1").arg(edit_later), shared.path());
-        const qint64 id =
-            a->library->add_link(QStringLiteral("Doc"), QStringLiteral("https://doc.example.org/"), std::nullopt, {});
+        auto a =
+            std::make_unique<Computer>(root.path(), QStringLiteral("a%1").arg(edit_later), shared.path());
+        auto b =
+            std::make_unique<Computer>(root.path(), QStringLiteral("b%1").arg(edit_later), shared.path());
+        const qint64 id = a->library->add_link(QStringLiteral("Doc"),
+                                               QStringLiteral("https://doc.example.org/"), std::nullopt, {});
         exchange({a.get(), b.get()});
         const qint64 b_id = b->link_id(QStringLiteral("Doc"));
         a->now += edit_later ? MINUTE_MS : 2 * MINUTE_MS;
@@ -142,8 +146,8 @@ TEST_F(SyncTest, ADeletionOutlastsAComputerAwayForNinetyDays)
 {
     auto a = computer(QStringLiteral("a"));
     auto b = computer(QStringLiteral("b"));
-    const qint64 id =
-        a->library->add_link(QStringLiteral("Old"), QStringLiteral("https://old.example.org/"), std::nullopt, {});
+    const qint64 id = a->library->add_link(QStringLiteral("Old"), QStringLiteral("https://old.example.org/"),
+                                           std::nullopt, {});
     exchange({a.get(), b.get()});
     a->library->delete_link(id);
     for (int day = 0; day < 90; day += 10) {
@@ -167,8 +171,10 @@ TEST_F(SyncTest, OneAddressAddedOnBothEndsAsOneLinkAndOneNameAsOneCategory)
     b->library->add_link(QStringLiteral("Example site"), QStringLiteral("https://example.org/"),
                          b->library->add_category(QStringLiteral("Reading")), {});
     // Two links of one address kept on purpose on one computer stay two.
-    c->library->add_link(QStringLiteral("Twice 1"), QStringLiteral("https://twice.example.org/"), std::nullopt, {});
-    c->library->add_link(QStringLiteral("Twice 2"), QStringLiteral("https://twice.example.org/"), std::nullopt, {});
+    c->library->add_link(QStringLiteral("Twice 1"), QStringLiteral("https://twice.example.org/"),
+                         std::nullopt, {});
+    c->library->add_link(QStringLiteral("Twice 2"), QStringLiteral("https://twice.example.org/"),
+                         std::nullopt, {});
     exchange({a.get(), b.get(), c.get()});
     for (Computer* x : {a.get(), b.get(), c.get()}) {
         EXPECT_EQ(x->library->db().list_links().size(), 3U);
@@ -234,7 +240,8 @@ TEST_F(SyncTest, PicturesTravelByContentAndAreStoredOnce)
                          QStringLiteral("images/two.png"));
     exchange({a.get(), b.get()});
     EXPECT_EQ(a->rows(), b->rows());
-    EXPECT_EQ(QDir(QDir(device_dir(*a)).filePath(QStringLiteral("pictures"))).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(QDir(device_dir(*a)).filePath(QStringLiteral("pictures"))).entryList(QDir::Files).size(),
+              1);
     EXPECT_EQ(QDir(QDir(b->data_dir).filePath(QStringLiteral("images"))).entryList(QDir::Files).size(), 1);
 }
 
@@ -245,7 +252,10 @@ TEST_F(SyncTest, TheLibraryAnnouncesMergedRowsWithoutAReload)
     a->library->add_link(QStringLiteral("A"), QStringLiteral("https://a.example.org/"), std::nullopt, {});
     ASSERT_EQ(a->sync().problem, Problem::none);
     QSignalSpy links(b->library.get(), &Library::links_changed);
+    b->library->hold_outside_check(true);
     const SyncOutcome outcome = b->sync();
+    b->library->check_outside_changes();  // the timer's tick in the middle of a merge
+    EXPECT_EQ(links.count(), 0);
     ASSERT_EQ(outcome.added.links.size(), 1U);
     b->library->announce_merged(outcome.added, outcome.edited, outcome.deleted);
     ASSERT_EQ(links.count(), 1);

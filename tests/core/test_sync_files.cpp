@@ -38,8 +38,8 @@ TEST_P(SyncDamagedFileTest, IsSkippedUntilWhole)
     auto a = computer(QStringLiteral("a"));
     auto b = computer(QStringLiteral("b"));
     for (int i = 0; i < 20; ++i) {
-        a->library->add_link(QStringLiteral("Link %1").arg(i), QStringLiteral("https://example.org/%1").arg(i),
-                             std::nullopt, {});
+        a->library->add_link(QStringLiteral("Link %1").arg(i),
+                             QStringLiteral("https://example.org/%1").arg(i), std::nullopt, {});
     }
     ASSERT_EQ(a->sync().problem, Problem::none);
     const QString path = QDir(device_dir(*a)).filePath(QStringLiteral("changes-00000001.jsonl"));
@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SyncDamagedFileTest,
     ::testing::Values(
         Damage{"cut_in_half", [](const QByteArray& w) -> QByteArray { return w.left(w.size() / 2); }},
-        Damage{"trailer_missing", [](const QByteArray& w) -> QByteArray { return w.left(w.lastIndexOf('\n', w.size() - 2) + 1); }},
+        Damage{
+            "trailer_missing",
+            [](const QByteArray& w) -> QByteArray { return w.left(w.lastIndexOf('\n', w.size() - 2) + 1); }},
         Damage{"empty", [](const QByteArray&) -> QByteArray { return QByteArray(); }},
         Damage{"one_byte_changed",
                [](const QByteArray& w) -> QByteArray {
@@ -83,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                    return out;
                }},
         Damage{"zeros_of_a_service_still_writing",
-               [](const QByteArray& w) -> QByteArray { return w.left(w.size() / 3) + QByteArray(w.size() - w.size() / 3, '\0'); }},
+               [](const QByteArray& w) -> QByteArray {
+                   return w.left(w.size() / 3) + QByteArray(w.size() - w.size() / 3, '\0');
+               }},
         // Written by a newer program: its checksum is right, but it is not read.
         Damage{"future_version",
                [](const QByteArray& w) -> QByteArray {
@@ -92,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    const QByteArray content = body.left(trailer);
                    const nlohmann::json t = {
                        {"end", content.count('\n') - 1},
-                       {"sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString()}};
+                       {"sha256",
+                        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString()}};
                    return content + QByteArray::fromStdString(t.dump()) + '\n';
                }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
@@ -104,7 +109,8 @@ TEST_F(SyncTest, AFileWithAValidChecksumOverBadRecordsIsSkipped)
     const QString dir = QDir(folder).filePath(QStringLiteral("Pellio/evil"));
     QDir().mkpath(dir);
     const auto file = [&](const QByteArray& lines) {
-        const QByteArray content = "{\"pellio_sync\":1,\"type\":\"changes\",\"device\":\"evil\",\"seq\":1}\n" + lines;
+        const QByteArray content =
+            "{\"pellio_sync\":1,\"type\":\"changes\",\"device\":\"evil\",\"seq\":1}\n" + lines;
         const nlohmann::json t = {
             {"end", lines.count('\n')},
             {"sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString()}};
@@ -114,11 +120,13 @@ TEST_F(SyncTest, AFileWithAValidChecksumOverBadRecordsIsSkipped)
     const auto before = b->rows();
     for (const QByteArray& lines :
          {QByteArray("{not json\n"), QByteArray("[1,2,3]\n"),
-          QByteArray("{\"k\":\"l\",\"u\":\"../../etc\",\"s\":\"0000000000000001-evil\",\"o\":\"evil\",\"ca\":\"\","
-                     "\"t\":\"x\",\"url\":\"https://x/\"}\n"),
+          QByteArray(
+              "{\"k\":\"l\",\"u\":\"../../etc\",\"s\":\"0000000000000001-evil\",\"o\":\"evil\",\"ca\":\"\","
+              "\"t\":\"x\",\"url\":\"https://x/\"}\n"),
           QByteArray("{\"k\":\"l\",\"u\":\"abc\",\"s\":\"0000000000000001-evil\",\"o\":\"evil\",\"ca\":\"\","
                      "\"t\":\"x\",\"url\":\"https://x/\",\"p\":\"../../data.db\"}\n"),
-          QByteArray("{\"k\":\"n\",\"u\":\"abc\",\"s\":\"0000000000000001-evil\",\"o\":\"evil\",\"ca\":\"\"}\n")}) {
+          QByteArray(
+              "{\"k\":\"n\",\"u\":\"abc\",\"s\":\"0000000000000001-evil\",\"o\":\"evil\",\"ca\":\"\"}\n")}) {
         SCOPED_TRACE(lines.toStdString());
         file(lines);
         const SyncOutcome outcome = b->sync();
@@ -138,16 +146,19 @@ TEST_F(SyncTest, ConflictCopiesAreReadLikeAnyOtherFile)
 {
     auto a = computer(QStringLiteral("a"));
     auto b = computer(QStringLiteral("b"));
-    a->library->add_link(QStringLiteral("First"), QStringLiteral("https://first.example.org/"), std::nullopt, {});
+    a->library->add_link(QStringLiteral("First"), QStringLiteral("https://first.example.org/"), std::nullopt,
+                         {});
     ASSERT_EQ(a->sync().problem, Problem::none);
     const QString dir = device_dir(*a);
     const QByteArray first = read_all(QDir(dir).filePath(QStringLiteral("changes-00000001.jsonl")));
     // A's library restored from an older copy wrote number 2 again; the service kept both versions.
-    a->library->add_link(QStringLiteral("Second"), QStringLiteral("https://second.example.org/"), std::nullopt, {});
+    a->library->add_link(QStringLiteral("Second"), QStringLiteral("https://second.example.org/"),
+                         std::nullopt, {});
     ASSERT_EQ(a->sync().problem, Problem::none);
     const QByteArray second = read_all(QDir(dir).filePath(QStringLiteral("changes-00000002.jsonl")));
-    write_all(QDir(dir).filePath(QStringLiteral("changes-00000002.sync-conflict-20261216-123456-ABCDEFG.jsonl")),
-              second);
+    write_all(
+        QDir(dir).filePath(QStringLiteral("changes-00000002.sync-conflict-20261216-123456-ABCDEFG.jsonl")),
+        second);
     write_all(QDir(dir).filePath(QStringLiteral("changes-00000001 (1).jsonl")), first);
     write_all(QDir(dir).filePath(QStringLiteral("changes-00000001 (conflicted copy 2026-12-16).jsonl")),
               first.left(first.size() - 5));
@@ -169,11 +180,13 @@ TEST_F(SyncTest, AFolderThatDisappearsLeavesTheLibraryAloneAndIsCaughtUpWith)
 {
     auto a = computer(QStringLiteral("a"));
     auto b = computer(QStringLiteral("b"));
-    a->library->add_link(QStringLiteral("Before"), QStringLiteral("https://before.example.org/"), std::nullopt, {});
+    a->library->add_link(QStringLiteral("Before"), QStringLiteral("https://before.example.org/"),
+                         std::nullopt, {});
     exchange({a.get(), b.get()});
     const QString away = root.filePath(QStringLiteral("unplugged"));
     ASSERT_TRUE(QDir().rename(folder, away));
-    a->library->add_link(QStringLiteral("While away"), QStringLiteral("https://away.example.org/"), std::nullopt, {});
+    a->library->add_link(QStringLiteral("While away"), QStringLiteral("https://away.example.org/"),
+                         std::nullopt, {});
     const auto before = a->rows();
     const SyncOutcome missing = a->sync();
     EXPECT_EQ(missing.problem, Problem::folder_missing);
@@ -211,15 +224,16 @@ TEST_F(SyncTest, ManyChangeFilesFoldIntoASnapshotThatLateComersStartFrom)
     auto a = computer(QStringLiteral("a"));
     auto b = computer(QStringLiteral("b"));
     const qint64 note = a->library->add_note(QStringLiteral("edit 0"), QStringLiteral("Yellow"));
-    const qint64 gone =
-        a->library->add_link(QStringLiteral("Gone"), QStringLiteral("https://gone.example.org/"), std::nullopt, {});
+    const qint64 gone = a->library->add_link(QStringLiteral("Gone"),
+                                             QStringLiteral("https://gone.example.org/"), std::nullopt, {});
     exchange({a.get(), b.get()});
     a->library->delete_link(gone);
     for (int i = 1; i <= 110; ++i) {
         a->library->update_note(note, QStringLiteral("edit %1").arg(i), QStringLiteral("Yellow"), false);
         ASSERT_EQ(a->sync().problem, Problem::none);
     }
-    const QStringList files = QDir(device_dir(*a)).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(device_dir(*a)).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     EXPECT_LT(files.size(), 20);
     EXPECT_TRUE(std::any_of(files.begin(), files.end(),
                             [](const QString& name) { return name.startsWith(QLatin1String("snapshot-")); }));

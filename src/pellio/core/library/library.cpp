@@ -224,6 +224,9 @@ void Library::clear_history()
 
 void Library::check_outside_changes()
 {
+    if (_outside_held) {
+        return;
+    }
     qint64 version = _data_version;
     // A closed or briefly locked file is looked at again at the next tick.
     if (!ignore_failure([&] { version = _db->data_version(); }) || version == _data_version) {
@@ -246,6 +249,7 @@ void Library::announce_merged(const RowIds& added, const RowIds& edited, const R
     // by another program between the merge and now is taken as seen too; the rows it touched are
     // compared at the next exchange anyway.
     ignore_failure([&] { _data_version = _db->data_version(); });
+    _outside_held = false;
     const auto announce = [this](auto signal, const std::vector<qint64>& a, const std::vector<qint64>& e,
                                  const std::vector<qint64>& d) {
         if (!a.empty()) {

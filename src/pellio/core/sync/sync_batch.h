@@ -6,12 +6,15 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
+#include <QElapsedTimer>
 #include <optional>
 
 namespace pellio::sync {
 
-// Rows per transaction: a few milliseconds of work each.
-constexpr int BATCH_ROWS = 1000;
+// A transaction ends after this many rows or this much time, whichever comes first: the window's
+// own writes wait for it at most that long.
+constexpr int BATCH_ROWS = 2000;
+constexpr qint64 BATCH_MS = 20;
 
 class SyncBatch {
 public:
@@ -25,11 +28,12 @@ public:
     {
         if (!_tx) {
             _tx.emplace(_store.db(), SQLite::TransactionBehavior::IMMEDIATE);
+            _clock.start();
         }
     }
     void step()
     {
-        if (++_count >= BATCH_ROWS) {
+        if (++_count >= BATCH_ROWS || _clock.elapsed() >= BATCH_MS) {
             commit();
         }
     }
@@ -46,6 +50,7 @@ public:
 private:
     SyncStore& _store;
     std::optional<SQLite::Transaction> _tx;
+    QElapsedTimer _clock;
     int _count = 0;
 };
 

@@ -7,10 +7,10 @@
 #include "pellio/core/sync/sync_merge.h"
 #include "pellio/core/sync/sync_store.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <SQLiteCpp/Exception.h>
 #include <algorithm>
 #include <map>
 
@@ -86,7 +86,8 @@ SyncOutcome SyncEngine::run(const SyncRequest& request, const std::atomic<bool>*
     // An unplugged drive or a service not running: nothing here changes until it is back.
     if (_folder.isEmpty() || !QFileInfo(_folder).isDir()) {
         outcome.problem = SyncOutcome::Problem::folder_missing;
-        outcome.detail = QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(_folder));
+        outcome.detail =
+            QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(_folder));
         return outcome;
     }
     try {
@@ -117,10 +118,14 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         _session = std::make_unique<Session>();
         _session->db = std::make_unique<Database>(_db_path);
         _session->store = std::make_unique<SyncStore>(_session->db->connection(), _device_id);
+        // A merge of a large library walks its indexes at random: a larger page cache than the
+        // window's saves most of the reads.
+        _session->db->connection().exec("PRAGMA cache_size=-32768;");
         _session->store->ensure_tables();
         first_run = true;
     }
     SyncStore& store = *_session->store;
+    store.db().exec("PRAGMA synchronous=FULL;");
     store.load_clock();
     const qint64 now = _now_ms();
 
@@ -155,6 +160,9 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         }
     }
 
+    // Merged rows may be lost to a power cut without harm: the progress that goes with them is lost
+    // too, and the next exchange merges them again. What this device made itself stays fully synced.
+    store.db().exec("PRAGMA synchronous=NORMAL;");
     SyncMerger merger(store, _data_dir, now);
     QStringList picture_dirs;
     const QStringList devices = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -176,10 +184,12 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     batch.begin();
     store.prune_tombstones(now - TOMBSTONE_DAYS * DAY_MS);
     batch.commit();
+    store.db().exec("PRAGMA synchronous=FULL;");
 }
 
 void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const QString& dir,
-                              const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome)
+                              const QStringList& picture_dirs, const std::atomic<bool>* cancel,
+                              SyncOutcome& outcome)
 {
     SyncStore& store = *_session->store;
     auto [done, checksum] = store.progress(device);
@@ -195,7 +205,8 @@ void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const Q
     // A device whose numbers started again (its library was replaced) is read from the start.
     const auto last_read = files.find(done);
     if ((!files.empty() && files.rbegin()->first < done) ||
-        (last_read != files.end() && trailer_checksum(QDir(dir).filePath(last_read->second.name)) != checksum)) {
+        (last_read != files.end() &&
+         trailer_checksum(QDir(dir).filePath(last_read->second.name)) != checksum)) {
         done = 0;
     }
     qint64 next = done + 1;
@@ -225,13 +236,14 @@ void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const Q
 }
 
 bool SyncEngine::_merge_file(SyncMerger& merger, const QString& device, const QString& path,
-                             const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome,
-                             qint64 seq)
+                             const QStringList& picture_dirs, const std::atomic<bool>* cancel,
+                             SyncOutcome& outcome, qint64 seq)
 {
     check_cancel(cancel);
     SyncStore& store = *_session->store;
     const SyncFileContent content = read_file(path, device);
-    if (!content.ok || (seq >= 0 && content.seq != seq) || !merger.fetch_pictures(content.records, picture_dirs)) {
+    if (!content.ok || (seq >= 0 && content.seq != seq) ||
+        !merger.fetch_pictures(content.records, picture_dirs)) {
         ++outcome.files_skipped;
         return false;
     }

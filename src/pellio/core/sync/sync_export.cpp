@@ -6,11 +6,11 @@
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
 
 namespace pellio::sync {
 
@@ -35,11 +35,17 @@ void detect(SyncStore& store, SyncBatch& batch, ItemKind kind, const std::vector
                 continue;
             }
             batch.begin();
-            SyncItem item = c.item.value_or(
-                SyncItem{c.id, QUuid::createUuid().toString(QUuid::Id128), {}, store.device(), 0});
-            item.stamp = store.next_stamp(now_ms);
-            item.hash = hash;
-            store.put_item(kind, item, true);
+            if (c.item) {
+                SyncItem item = *c.item;
+                item.stamp = store.next_stamp(now_ms);
+                item.hash = hash;
+                store.put_item(kind, item, true);
+            } else {
+                store.add_item(kind,
+                               SyncItem{c.id, QUuid::createUuid().toString(QUuid::Id128),
+                                        store.next_stamp(now_ms), store.device(), hash},
+                               true);
+            }
         } else if (c.item) {
             batch.begin();
             store.put_tombstone(kind, c.item->uid, Tombstone{store.next_stamp(now_ms), {}}, true);
@@ -72,7 +78,8 @@ std::vector<Candidate<Row>> every_candidate(const std::vector<Row>& rows, QHash<
 }
 
 template <typename Row, typename Read>
-std::vector<Candidate<Row>> changed_candidates(SyncStore& store, ItemKind kind, std::vector<qint64> ids, Read read)
+std::vector<Candidate<Row>> changed_candidates(SyncStore& store, ItemKind kind, std::vector<qint64> ids,
+                                               Read read)
 {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -92,15 +99,18 @@ void detect_local_changes(SyncStore& store, const SyncRequest& request, qint64 n
         const RowSet rows = all_rows(store);
         detect(store, batch, ItemKind::category,
                every_candidate(rows.categories, store.all_items(ItemKind::category)), now_ms);
-        detect(store, batch, ItemKind::link, every_candidate(rows.links, store.all_items(ItemKind::link)), now_ms);
-        detect(store, batch, ItemKind::note, every_candidate(rows.notes, store.all_items(ItemKind::note)), now_ms);
+        detect(store, batch, ItemKind::link, every_candidate(rows.links, store.all_items(ItemKind::link)),
+               now_ms);
+        detect(store, batch, ItemKind::note, every_candidate(rows.notes, store.all_items(ItemKind::note)),
+               now_ms);
     } else {
         detect(store, batch, ItemKind::category,
                changed_candidates<CategoryRecord>(store, ItemKind::category, request.changed.categories,
                                                   category_row),
                now_ms);
         detect(store, batch, ItemKind::link,
-               changed_candidates<LinkRecord>(store, ItemKind::link, request.changed.links, link_row), now_ms);
+               changed_candidates<LinkRecord>(store, ItemKind::link, request.changed.links, link_row),
+               now_ms);
         detect(store, batch, ItemKind::note,
                changed_candidates<NoteRow>(store, ItemKind::note, request.changed.notes, note_row), now_ms);
     }
@@ -117,9 +127,10 @@ struct Marked {
 
 std::vector<Marked> marked_items(SyncStore& store, bool all)
 {
-    SQLite::Statement st(store.db(), all ? "SELECT kind, row_id, uid, stamp, origin FROM sync_items ORDER BY kind, row_id;"
-                                         : "SELECT kind, row_id, uid, stamp, origin FROM sync_items WHERE dirty=1 "
-                                           "ORDER BY kind, row_id;");
+    SQLite::Statement st(
+        store.db(), all ? "SELECT kind, row_id, uid, stamp, origin FROM sync_items ORDER BY kind, row_id;"
+                        : "SELECT kind, row_id, uid, stamp, origin FROM sync_items WHERE dirty=1 "
+                          "ORDER BY kind, row_id;");
     std::vector<Marked> out;
     while (st.executeStep()) {
         const auto kind = static_cast<ItemKind>(st.getColumn(0).getInt());
@@ -135,7 +146,8 @@ std::vector<Marked> marked_items(SyncStore& store, bool all)
 // The record of a marked item from its row now; no value when the row is gone since (the next
 // look at local changes makes its deletion).
 std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QString& data_dir,
-                                    const QString& pictures_dir, qint64& bytes)
+                                    const QString& pictures_dir, QHash<qint64, QString>& category_uids,
+                                    qint64& bytes)
 {
     SyncRecord r;
     r.kind = m.kind;
@@ -158,12 +170,17 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
         r.url = row->url;
         r.created_at = row->created_at;
         if (row->category_id) {
-            const auto category = store.item_by_row(ItemKind::category, *row->category_id);
-            r.category_uid = category ? category->uid : QString();
+            auto it = category_uids.constFind(*row->category_id);
+            if (it == category_uids.constEnd()) {
+                const auto category = store.item_by_row(ItemKind::category, *row->category_id);
+                it = category_uids.insert(*row->category_id, category ? category->uid : QString());
+            }
+            r.category_uid = *it;
         }
         if (row->image_path && !row->image_path->isEmpty()) {
             const QString name = picture_name_of(store, data_dir, *row->image_path);
-            const qint64 written = name.isEmpty() ? -1 : publish_picture(data_dir, *row->image_path, pictures_dir, name);
+            const qint64 written =
+                name.isEmpty() ? -1 : publish_picture(data_dir, *row->image_path, pictures_dir, name);
             // A picture that cannot be put out does not travel; the link does.
             if (written >= 0) {
                 r.picture = name;
@@ -189,10 +206,11 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
 std::vector<SyncRecord> marked_tombstones(SyncStore& store, bool all)
 {
     // Aliases first: a reader then knows the survivor before any record that names the other id.
-    SQLite::Statement st(store.db(), all ? "SELECT kind, uid, stamp, survivor FROM sync_tombstones "
-                                           "ORDER BY survivor IS NULL, kind DESC;"
-                                         : "SELECT kind, uid, stamp, survivor FROM sync_tombstones WHERE dirty=1 "
-                                           "ORDER BY survivor IS NULL, kind DESC;");
+    SQLite::Statement st(store.db(),
+                         all ? "SELECT kind, uid, stamp, survivor FROM sync_tombstones "
+                               "ORDER BY survivor IS NULL, kind DESC;"
+                             : "SELECT kind, uid, stamp, survivor FROM sync_tombstones WHERE dirty=1 "
+                               "ORDER BY survivor IS NULL, kind DESC;");
     std::vector<SyncRecord> out;
     while (st.executeStep()) {
         SyncRecord r;
@@ -210,7 +228,8 @@ std::vector<SyncRecord> marked_tombstones(SyncStore& store, bool all)
     return out;
 }
 
-WriteResult write_file(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq, FileType type)
+WriteResult write_file(SyncStore& store, const QString& data_dir, const QString& own_dir, qint64 seq,
+                       FileType type)
 {
     WriteResult result;
     const bool all = type == FileType::snapshot;
@@ -229,8 +248,9 @@ WriteResult write_file(SyncStore& store, const QString& data_dir, const QString&
             writer.add(r);
         }
     }
+    QHash<qint64, QString> category_uids;
     for (const Marked& m : items) {
-        if (auto r = record_of(store, m, data_dir, pictures_dir, result.bytes)) {
+        if (auto r = record_of(store, m, data_dir, pictures_dir, category_uids, result.bytes)) {
             writer.add(*r);
         }
     }
@@ -244,14 +264,18 @@ WriteResult write_file(SyncStore& store, const QString& data_dir, const QString&
         return result;
     }
     result.bytes += bytes;
-    sql::write_tx(
-        store.db(),
-        [&] {
-            store.db().exec("UPDATE sync_items SET dirty=0 WHERE dirty=1;");
-            store.db().exec("UPDATE sync_tombstones SET dirty=0 WHERE dirty=1;");
-            store.set_state(QStringLiteral("seq"), QString::number(seq));
-        },
-        SQLite::TransactionBehavior::IMMEDIATE);
+    // Unmarked a run at a time, so a first export of a large library never holds the file long.
+    for (const char* sql : {"UPDATE sync_items SET dirty=0 WHERE (kind, row_id) IN "
+                            "(SELECT kind, row_id FROM sync_items WHERE dirty=1 LIMIT 2000);",
+                            "UPDATE sync_tombstones SET dirty=0 WHERE rowid IN "
+                            "(SELECT rowid FROM sync_tombstones WHERE dirty=1 LIMIT 2000);"}) {
+        int changed = 1;
+        while (changed > 0) {
+            sql::write_tx(
+                store.db(), [&] { changed = store.db().exec(sql); }, SQLite::TransactionBehavior::IMMEDIATE);
+        }
+    }
+    sql::write_tx(store.db(), [&] { store.set_state(QStringLiteral("seq"), QString::number(seq)); });
     return result;
 }
 

@@ -81,7 +81,8 @@ bool read_header(QFile& file, const QString& device, SyncFileContent& out)
 {
     const QByteArray line = file.readLine(4096);
     const json object = json::parse(line.begin(), line.end(), nullptr, false);
-    if (!object.is_object() || !object.contains("pellio_sync") || !object["pellio_sync"].is_number_integer()) {
+    if (!object.is_object() || !object.contains("pellio_sync") ||
+        !object["pellio_sync"].is_number_integer()) {
         out.problem = QStringLiteral("no header");
         return false;
     }
@@ -90,15 +91,17 @@ bool read_header(QFile& file, const QString& device, SyncFileContent& out)
         return false;
     }
     const auto text = [&](const char* key) {
-        return object.contains(key) && object[key].is_string() ? QString::fromStdString(object[key].get<std::string>())
-                                                                : QString();
+        return object.contains(key) && object[key].is_string()
+                   ? QString::fromStdString(object[key].get<std::string>())
+                   : QString();
     };
     if (text("device") != device || !object.contains("seq") || !object["seq"].is_number_unsigned()) {
         out.problem = QStringLiteral("header of another device");
         return false;
     }
     const QString type = text("type");
-    if (type != QLatin1String(type_text(FileType::changes)) && type != QLatin1String(type_text(FileType::snapshot))) {
+    if (type != QLatin1String(type_text(FileType::changes)) &&
+        type != QLatin1String(type_text(FileType::snapshot))) {
         out.problem = QStringLiteral("unknown file type");
         return false;
     }
@@ -111,7 +114,9 @@ bool read_header(QFile& file, const QString& device, SyncFileContent& out)
 
 QString file_name(FileType type, qint64 seq)
 {
-    return QStringLiteral("%1-%2.jsonl").arg(QLatin1String(type_text(type))).arg(seq, 8, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2.jsonl")
+        .arg(QLatin1String(type_text(type)))
+        .arg(seq, 8, 10, QLatin1Char('0'));
 }
 
 std::optional<SyncFileName> parse_file_name(const QString& name)
@@ -212,11 +217,12 @@ SyncFileContent read_file(const QString& path, const QString& device)
     out.checksum = trailer->checksum;
     out.records.reserve(static_cast<size_t>(std::min<qint64>(trailer->count, file.size() / 16 + 1)));
     // One buffer for every line: a line longer than it makes the file malformed.
-    QByteArray buffer(static_cast<qsizetype>(std::min(MAX_LINE_BYTES, trailer->start) + 1), Qt::Uninitialized);
+    QByteArray buffer(static_cast<qsizetype>(std::min(MAX_LINE_BYTES, trailer->start) + 1),
+                      Qt::Uninitialized);
     while (file.pos() < trailer->start) {
         const qint64 n = file.readLine(buffer.data(), buffer.size());
         auto record = n > 0 && buffer[n - 1] == '\n' ? record_from_json(buffer.constData(), size_t(n - 1))
-                                                       : std::nullopt;
+                                                     : std::nullopt;
         if (!record) {
             out.problem = QStringLiteral("malformed record");
             out.records.clear();

@@ -5,9 +5,9 @@
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
 
-#include <QUuid>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
+#include <QUuid>
 
 namespace pellio::sync {
 
@@ -33,22 +33,25 @@ bool SyncMerger::fetch_pictures(const std::vector<SyncRecord>& records, const QS
 
 void SyncMerger::_note(RowIds& ids, ItemKind kind, qint64 row_id)
 {
-    (kind == ItemKind::category ? ids.categories : kind == ItemKind::link ? ids.links : ids.notes).push_back(row_id);
+    (kind == ItemKind::category ? ids.categories
+     : kind == ItemKind::link   ? ids.links
+                                : ids.notes)
+        .push_back(row_id);
 }
 
 void SyncMerger::apply(const SyncRecord& r)
 {
     _store.observe(r.stamp, _now_ms);
     switch (r.type) {
-    case SyncRecord::Type::put:
-        _put(r);
-        break;
-    case SyncRecord::Type::deleted:
-        _delete(r);
-        break;
-    case SyncRecord::Type::alias:
-        _alias(r);
-        break;
+        case SyncRecord::Type::put:
+            _put(r);
+            break;
+        case SyncRecord::Type::deleted:
+            _delete(r);
+            break;
+        case SyncRecord::Type::alias:
+            _alias(r);
+            break;
     }
 }
 
@@ -73,7 +76,9 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
 {
     if (r.kind == ItemKind::category) {
         _category_rows.clear();
-        return write_category(_store, CategoryRecord{row_id, r.name, r.created_at});
+        const CategoryRecord row{row_id, r.name, r.created_at};
+        _written_hash = row_hash(row);
+        return write_category(_store, row);
     }
     if (r.kind == ItemKind::link) {
         LinkRecord row{row_id, r.title, r.url, _category_row(r.category_uid), std::nullopt, r.created_at};
@@ -81,6 +86,7 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
         if (!r.picture.isEmpty() && _pictures.contains(r.picture)) {
             row.image_path = _pictures.value(r.picture);
         }
+        _written_hash = row_hash(row);
         const qint64 id = write_link(_store, row);
         if (_address_index) {
             _address_index->insert(canonical_url_key(r.url), id);
@@ -96,6 +102,7 @@ qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
     row.pos_y = r.pos_y;
     row.created_at = r.created_at;
     row.updated_at = r.updated_at;
+    _written_hash = row_hash(row);
     return write_note(_store, row);
 }
 
@@ -117,9 +124,7 @@ void SyncMerger::_put(const SyncRecord& r)
             }
         }
         _write(r, item->row_id);
-        _store.put_item(r.kind, SyncItem{item->row_id, uid, r.stamp, item->origin,
-                                         current_hash(_store, r.kind, item->row_id).value_or(0)},
-                        false);
+        _store.put_item(r.kind, SyncItem{item->row_id, uid, r.stamp, item->origin, _written_hash}, false);
         if (r.kind == ItemKind::link) {
             _store.set_want(item->row_id, _unresolved);
         }
@@ -143,8 +148,7 @@ void SyncMerger::_put(const SyncRecord& r)
         return;
     }
     const qint64 row = _write(r, 0);
-    _store.put_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, current_hash(_store, r.kind, row).value_or(0)},
-                    false);
+    _store.add_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, _written_hash}, false);
     if (r.kind == ItemKind::link && !_unresolved.isEmpty()) {
         _store.set_want(row, _unresolved);
     }
@@ -188,7 +192,8 @@ void SyncMerger::_alias(const SyncRecord& r)
     if (const auto keep = _store.item_by_uid(r.kind, survivor)) {
         _join(r.kind, *keep, *lose);
     } else {
-        _store.put_item(r.kind, SyncItem{lose->row_id, survivor, lose->stamp, lose->origin, lose->hash}, false);
+        _store.put_item(r.kind, SyncItem{lose->row_id, survivor, lose->stamp, lose->origin, lose->hash},
+                        false);
     }
 }
 
@@ -202,14 +207,16 @@ qint64 SyncMerger::_join(ItemKind kind, const SyncItem& keep, const SyncItem& lo
         _rehash_links(links_in_category(_store, lose.row_id),
                       [&] { move_links(_store, lose.row_id, keep.row_id); });
     }
-    std::optional<LinkRecord> lose_link = kind == ItemKind::link ? link_row(_store, lose.row_id) : std::nullopt;
+    std::optional<LinkRecord> lose_link =
+        kind == ItemKind::link ? link_row(_store, lose.row_id) : std::nullopt;
     std::optional<NoteRow> lose_note = kind == ItemKind::note ? note_row(_store, lose.row_id) : std::nullopt;
     delete_row(_store, kind, lose.row_id);
     _store.remove_item(kind, lose.row_id);
     _note(deleted, kind, lose.row_id);
     if (newer) {
         if (lose_category) {
-            write_category(_store, CategoryRecord{keep.row_id, lose_category->name, lose_category->created_at});
+            write_category(_store,
+                           CategoryRecord{keep.row_id, lose_category->name, lose_category->created_at});
         } else if (lose_link) {
             lose_link->id = keep.row_id;
             write_link(_store, *lose_link);
@@ -299,8 +306,8 @@ SyncItem SyncMerger::_item_for_row(ItemKind kind, qint64 row_id)
     if (auto item = _store.item_by_row(kind, row_id)) {
         return *item;
     }
-    SyncItem item{row_id, QUuid::createUuid().toString(QUuid::Id128), _store.next_stamp(_now_ms), _store.device(),
-                  current_hash(_store, kind, row_id).value_or(0)};
+    SyncItem item{row_id, QUuid::createUuid().toString(QUuid::Id128), _store.next_stamp(_now_ms),
+                  _store.device(), current_hash(_store, kind, row_id).value_or(0)};
     _store.put_item(kind, item, true);
     return item;
 }
@@ -316,7 +323,8 @@ std::optional<SyncItem> SyncMerger::_same_address(const SyncRecord& r)
         }
     }
     const QString key = canonical_url_key(r.url);
-    for (auto it = _address_index->constFind(key); it != _address_index->constEnd() && it.key() == key; ++it) {
+    for (auto it = _address_index->constFind(key); it != _address_index->constEnd() && it.key() == key;
+         ++it) {
         const auto row = link_row(_store, *it);
         // Entries of rows since changed or deleted are stale; the row decides.
         if (!row || canonical_url_key(row->url) != key) {

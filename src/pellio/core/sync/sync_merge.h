@@ -56,7 +56,9 @@ private:
     qint64 _now_ms;
     QHash<QString, QString> _pictures;  // content name -> image path here
     QHash<QString, qint64> _category_rows;
-    QString _unresolved;  // the category of the link last written, when not known here
+    QString _unresolved;
+    qint64 _written_hash = 0;  // of the row _write wrote last, as stored  // the category of the link last
+                               // written, when not known here
     std::optional<QMultiHash<QString, qint64>> _address_index;
 };
 

@@ -1,6 +1,9 @@
 #include "pellio/core/sync/sync_record.h"
 
-#include <QRegularExpression>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace pellio::sync {
@@ -17,46 +20,44 @@ std::string utf8(const QString& text)
 }
 
 // A text field, or no value when absent or not a text.
-std::optional<QString> text_field(const json& object, const char* key)
+std::optional<QString> text_field(const QJsonObject& object, QLatin1StringView key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString()) {
         return std::nullopt;
     }
-    return QString::fromStdString(it->get_ref<const std::string&>());
+    return value.toString();
 }
 
-bool int_field(const json& object, const char* key, int& out)
+bool int_field(const QJsonObject& object, QLatin1StringView key, int& out)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) {
+    const QJsonValue value = object.value(key);
+    const double number = value.toDouble(0.5);
+    if (!value.isDouble() || number != static_cast<double>(static_cast<qint64>(number)) || number < -1e9 ||
+        number > 1e9) {
         return false;
     }
-    const auto value = it->get<qint64>();
-    if (value < -1000000000 || value > 1000000000) {
-        return false;
-    }
-    out = static_cast<int>(value);
+    out = static_cast<int>(number);
     return true;
 }
 
-bool read_values(const json& object, SyncRecord& r)
+bool read_values(const QJsonObject& object, SyncRecord& r)
 {
-    const auto created = text_field(object, "ca");
+    const auto created = text_field(object, QLatin1StringView("ca"));
     if (!created) {
         return false;
     }
     r.created_at = *created;
     if (r.kind == ItemKind::category) {
-        const auto name = text_field(object, "name");
+        const auto name = text_field(object, QLatin1StringView("name"));
         r.name = name.value_or(QString()).trimmed();
         return !r.name.isEmpty();
     }
     if (r.kind == ItemKind::link) {
-        const auto title = text_field(object, "t");
-        const auto url = text_field(object, "url");
-        r.category_uid = text_field(object, "c").value_or(QString());
-        r.picture = text_field(object, "p").value_or(QString());
+        const auto title = text_field(object, QLatin1StringView("t"));
+        const auto url = text_field(object, QLatin1StringView("url"));
+        r.category_uid = text_field(object, QLatin1StringView("c")).value_or(QString());
+        r.picture = text_field(object, QLatin1StringView("p")).value_or(QString());
         if (!title || !url || title->trimmed().isEmpty() || url->trimmed().isEmpty()) {
             return false;
         }
@@ -65,11 +66,12 @@ bool read_values(const json& object, SyncRecord& r)
         return (r.category_uid.isEmpty() || is_safe_id(r.category_uid)) &&
                (r.picture.isEmpty() || is_picture_name(r.picture));
     }
-    const auto content = text_field(object, "text");
-    const auto color = text_field(object, "color");
-    const auto updated = text_field(object, "ua");
-    if (!content || !color || !updated || !int_field(object, "pin", r.pinned) || !int_field(object, "x", r.pos_x) ||
-        !int_field(object, "y", r.pos_y)) {
+    const auto content = text_field(object, QLatin1StringView("text"));
+    const auto color = text_field(object, QLatin1StringView("color"));
+    const auto updated = text_field(object, QLatin1StringView("ua"));
+    if (!content || !color || !updated || !int_field(object, QLatin1StringView("pin"), r.pinned) ||
+        !int_field(object, QLatin1StringView("x"), r.pos_x) ||
+        !int_field(object, QLatin1StringView("y"), r.pos_y)) {
         return false;
     }
     r.content = *content;
@@ -81,22 +83,51 @@ bool read_values(const json& object, SyncRecord& r)
 
 }  // namespace
 
+namespace {
+
+bool is_id_char(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+}
+
+bool is_hex(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f');
+    });
+}
+
+bool is_safe_id_view(QStringView id)
+{
+    return !id.isEmpty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), is_id_char);
+}
+
+}  // namespace
+
+// Checked by hand: every record of a file passes here several times.
 bool is_safe_id(const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    return pattern.match(id).hasMatch();
+    return is_safe_id_view(id);
 }
 
 bool is_picture_name(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}(\\.[A-Za-z0-9]{1,8})?$"));
-    return pattern.match(name).hasMatch();
+    const QStringView view(name);
+    if (view.size() < 64 || !is_hex(view.left(64))) {
+        return false;
+    }
+    const QStringView ext = view.mid(64);
+    return ext.isEmpty() || (ext.size() >= 2 && ext.size() <= 9 && ext.front() == u'.' &&
+                             std::all_of(ext.begin() + 1, ext.end(),
+                                         [](QChar c) { return c != u'-' && c != u'_' && is_id_char(c); }));
 }
 
 bool is_stamp(const QString& stamp)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{16}-[A-Za-z0-9_-]{1,64}$"));
-    return pattern.match(stamp).hasMatch();
+    const QStringView view(stamp);
+    return view.size() > 17 && is_hex(view.left(16)) && view.at(16) == u'-' && is_safe_id_view(view.mid(17));
 }
 
 qint64 stamp_ms(const QString& stamp)
@@ -139,14 +170,18 @@ std::string record_to_json(const SyncRecord& r)
 
 std::optional<SyncRecord> record_from_json(const char* data, size_t size)
 {
-    const json object = json::parse(data, data + size, nullptr, false);
-    if (!object.is_object()) {
+    // Qt's reader: it hands out the texts as QString at once, and limits nesting.
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<qsizetype>(size)), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }
+    const QJsonObject object = document.object();
     SyncRecord r;
-    const auto kind = text_field(object, "k");
-    const auto uid = text_field(object, "u");
-    const auto stamp = text_field(object, "s");
+    const auto kind = text_field(object, QLatin1StringView("k"));
+    const auto uid = text_field(object, QLatin1StringView("u"));
+    const auto stamp = text_field(object, QLatin1StringView("s"));
     if (!kind || !uid || !stamp || !is_safe_id(*uid) || !is_stamp(*stamp)) {
         return std::nullopt;
     }
@@ -161,17 +196,17 @@ std::optional<SyncRecord> record_from_json(const char* data, size_t size)
     }
     r.uid = *uid;
     r.stamp = *stamp;
-    if (const auto survivor = text_field(object, "a")) {
+    if (const auto survivor = text_field(object, QLatin1StringView("a"))) {
         r.type = SyncRecord::Type::alias;
         r.survivor = *survivor;
         // Aliases point to the smaller id, so following them always ends.
         return is_safe_id(r.survivor) && r.survivor < r.uid ? std::optional(r) : std::nullopt;
     }
-    if (object.contains("d")) {
+    if (object.contains(QLatin1StringView("d"))) {
         r.type = SyncRecord::Type::deleted;
         return r;
     }
-    r.origin = text_field(object, "o").value_or(QString());
+    r.origin = text_field(object, QLatin1StringView("o")).value_or(QString());
     if (!is_safe_id(r.origin) || !read_values(object, r)) {
         return std::nullopt;
     }

@@ -26,10 +26,10 @@ struct SyncRecord {
 
     QString name;  // category
     QString created_at;
-    QString title, url;     // link
-    QString category_uid;   // empty: none
-    QString picture;        // "<sha256><.ext>", empty: none
-    QString content, color; // note
+    QString title, url;      // link
+    QString category_uid;    // empty: none
+    QString picture;         // "<sha256><.ext>", empty: none
+    QString content, color;  // note
     int pinned = 0;
     int pos_x = 40;
     int pos_y = 40;

@@ -22,10 +22,7 @@ public:
         mix(0x1f);
         return *this;
     }
-    Fnv& add(qint64 value)
-    {
-        return add(QString::number(value));
-    }
+    Fnv& add(qint64 value) { return add(QString::number(value)); }
     Fnv& add(const std::optional<QString>& text)
     {
         mix(text ? 1 : 0);
@@ -34,10 +31,7 @@ public:
     qint64 value() const { return static_cast<qint64>(_h & 0x7fffffffffffffffULL); }
 
 private:
-    void mix(quint16 unit)
-    {
-        _h = (_h ^ unit) * 1099511628211ULL;
-    }
+    void mix(quint16 unit) { _h = (_h ^ unit) * 1099511628211ULL; }
     quint64 _h = 14695981039346656037ULL;
 };
 
@@ -89,7 +83,8 @@ NoteRow note_of(SQLite::Statement& st)
 }
 
 const char* const CATEGORY_COLUMNS = "SELECT id, name, created_at FROM categories";
-const char* const LINK_BY_ID = "SELECT id, title, url, category_id, image_path, created_at FROM links WHERE id=?;";
+const char* const LINK_BY_ID =
+    "SELECT id, title, url, category_id, image_path, created_at FROM links WHERE id=?;";
 const char* const NOTE_BY_ID =
     "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes WHERE id=?;";
 
@@ -148,13 +143,15 @@ RowSet all_rows(SyncStore& store)
         }
     }
     {
-        SQLite::Statement st(db, "SELECT id, title, url, category_id, image_path, created_at FROM links ORDER BY id;");
+        SQLite::Statement st(
+            db, "SELECT id, title, url, category_id, image_path, created_at FROM links ORDER BY id;");
         while (st.executeStep()) {
             rows.links.push_back(link_of(st));
         }
     }
     SQLite::Statement st(
-        db, "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes ORDER BY id;");
+        db,
+        "SELECT id, content, color, pinned, pos_x, pos_y, created_at, updated_at FROM notes ORDER BY id;");
     while (st.executeStep()) {
         rows.notes.push_back(note_of(st));
     }
@@ -180,21 +177,21 @@ std::optional<NoteRow> note_row(SyncStore& store, qint64 id)
 std::optional<qint64> current_hash(SyncStore& store, ItemKind kind, qint64 id)
 {
     switch (kind) {
-    case ItemKind::category:
-        if (auto row = category_row(store, id)) {
-            return row_hash(*row);
-        }
-        break;
-    case ItemKind::link:
-        if (auto row = link_row(store, id)) {
-            return row_hash(*row);
-        }
-        break;
-    case ItemKind::note:
-        if (auto row = note_row(store, id)) {
-            return row_hash(*row);
-        }
-        break;
+        case ItemKind::category:
+            if (auto row = category_row(store, id)) {
+                return row_hash(*row);
+            }
+            break;
+        case ItemKind::link:
+            if (auto row = link_row(store, id)) {
+                return row_hash(*row);
+            }
+            break;
+        case ItemKind::note:
+            if (auto row = note_row(store, id)) {
+                return row_hash(*row);
+            }
+            break;
     }
     return std::nullopt;
 }
@@ -213,9 +210,9 @@ std::optional<qint64> category_named(SyncStore& store, const QString& name)
 
 qint64 write_category(SyncStore& store, const CategoryRecord& row)
 {
-    SQLite::Statement& st =
-        row.id != 0 ? store._prepared("UPDATE categories SET name=?, created_at=? WHERE id=?;")
-                    : store._prepared("INSERT INTO categories(name, created_at) VALUES (?, ?);");
+    SQLite::Statement& st = row.id != 0
+                                ? store._prepared("UPDATE categories SET name=?, created_at=? WHERE id=?;")
+                                : store._prepared("INSERT INTO categories(name, created_at) VALUES (?, ?);");
     bind_text(st, 1, row.name);
     bind_text(st, 2, row.created_at);
     if (row.id != 0) {
@@ -229,9 +226,11 @@ qint64 write_link(SyncStore& store, const LinkRecord& row)
 {
     SQLite::Statement& st =
         row.id != 0
-            ? store._prepared("UPDATE links SET title=?, url=?, category_id=?, image_path=?, created_at=? WHERE id=?;")
+            ? store._prepared(
+                  "UPDATE links SET title=?, url=?, category_id=?, image_path=?, created_at=? WHERE id=?;")
             : store._prepared(
-                  "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
+                  "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, "
+                  "?);");
     st.bind(1, text(row.title));
     st.bind(2, text(row.url));
     bind_opt_id(st, 3, row.category_id);
@@ -246,10 +245,12 @@ qint64 write_link(SyncStore& store, const LinkRecord& row)
 
 qint64 write_note(SyncStore& store, const NoteRow& row)
 {
-    SQLite::Statement& st =
-        row.id != 0 ? store._prepared("UPDATE notes SET content=?, color=?, pinned=?, pos_x=?, pos_y=?, "
+    SQLite::Statement& st = row.id != 0
+                                ? store._prepared(
+                                      "UPDATE notes SET content=?, color=?, pinned=?, pos_x=?, pos_y=?, "
                                       "created_at=?, updated_at=? WHERE id=?;")
-                    : store._prepared("INSERT INTO notes(content, color, pinned, pos_x, pos_y, created_at, "
+                                : store._prepared(
+                                      "INSERT INTO notes(content, color, pinned, pos_x, pos_y, created_at, "
                                       "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?);");
     st.bind(1, text(row.content));
     st.bind(2, text(row.color));

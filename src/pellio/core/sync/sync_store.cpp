@@ -2,8 +2,8 @@
 
 #include "pellio/core/storage/sql_support.h"
 
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
@@ -14,15 +14,18 @@ using namespace pellio::sql;
 namespace {
 
 const char* const SCHEMA[] = {
-    "CREATE TABLE IF NOT EXISTS sync_items (kind INTEGER NOT NULL, row_id INTEGER NOT NULL, uid TEXT NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS sync_items (kind INTEGER NOT NULL, row_id INTEGER NOT NULL, uid TEXT NOT "
+    "NULL, "
     "stamp TEXT NOT NULL, origin TEXT NOT NULL, hash INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0, "
-    "want TEXT NULL, PRIMARY KEY(kind, row_id));",
+    "want TEXT NULL, PRIMARY KEY(kind, row_id)) WITHOUT ROWID;",
+    // The only index: a first merge of a large library adds a row here per item, and every index
+    // is one more tree to insert into. The few marked rows are found by a scan.
     "CREATE UNIQUE INDEX IF NOT EXISTS sync_items_uid ON sync_items(kind, uid);",
-    "CREATE INDEX IF NOT EXISTS sync_items_dirty ON sync_items(dirty);",
-    "CREATE INDEX IF NOT EXISTS sync_items_want ON sync_items(want);",
-    "CREATE TABLE IF NOT EXISTS sync_tombstones (kind INTEGER NOT NULL, uid TEXT NOT NULL, stamp TEXT NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS sync_tombstones (kind INTEGER NOT NULL, uid TEXT NOT NULL, stamp TEXT NOT "
+    "NULL, "
     "survivor TEXT NULL, dirty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(kind, uid));",
-    "CREATE TABLE IF NOT EXISTS sync_peers (device TEXT PRIMARY KEY, seq INTEGER NOT NULL, checksum TEXT NOT NULL);",
+    "CREATE TABLE IF NOT EXISTS sync_peers (device TEXT PRIMARY KEY, seq INTEGER NOT NULL, checksum TEXT NOT "
+    "NULL);",
     "CREATE TABLE IF NOT EXISTS sync_seen (device TEXT NOT NULL, name TEXT NOT NULL, checksum TEXT NOT NULL, "
     "PRIMARY KEY(device, name, checksum));",
     "CREATE TABLE IF NOT EXISTS sync_state (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
@@ -77,6 +80,8 @@ void SyncStore::load_clock()
 {
     _clock = state(QStringLiteral("clock")).toULongLong();
     _saved_clock = _clock;
+    // Most merges meet no tombstone at all; knowing so spares a look-up per record.
+    _any_tombstone = _db.execAndGet("SELECT EXISTS(SELECT 1 FROM sync_tombstones);").getInt() != 0;
 }
 
 QString SyncStore::next_stamp(qint64 now_ms)
@@ -119,7 +124,8 @@ void SyncStore::set_state(const QString& key, const QString& value)
 
 std::optional<SyncItem> SyncStore::item_by_uid(ItemKind kind, const QString& uid)
 {
-    SQLite::Statement& st = _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=? AND uid=?;");
+    SQLite::Statement& st =
+        _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=? AND uid=?;");
     st.bind(1, static_cast<int>(kind));
     bind_text(st, 2, uid);
     auto item = st.executeStep() ? std::optional(item_of(st)) : std::nullopt;
@@ -129,7 +135,8 @@ std::optional<SyncItem> SyncStore::item_by_uid(ItemKind kind, const QString& uid
 
 std::optional<SyncItem> SyncStore::item_by_row(ItemKind kind, qint64 row_id)
 {
-    SQLite::Statement& st = _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=? AND row_id=?;");
+    SQLite::Statement& st =
+        _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=? AND row_id=?;");
     st.bind(1, static_cast<int>(kind));
     st.bind(2, static_cast<int64_t>(row_id));
     auto item = st.executeStep() ? std::optional(item_of(st)) : std::nullopt;
@@ -139,7 +146,8 @@ std::optional<SyncItem> SyncStore::item_by_row(ItemKind kind, qint64 row_id)
 
 QHash<qint64, SyncItem> SyncStore::all_items(ItemKind kind)
 {
-    SQLite::Statement& st = _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=?;");
+    SQLite::Statement& st =
+        _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=?;");
     st.bind(1, static_cast<int>(kind));
     QHash<qint64, SyncItem> items;
     while (st.executeStep()) {
@@ -159,8 +167,22 @@ void SyncStore::put_item(ItemKind kind, const SyncItem& item, bool dirty)
     drop.bind(3, static_cast<int64_t>(item.row_id));
     drop.exec();
     SQLite::Statement& st = _prepared(
-                         "INSERT OR REPLACE INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?);");
+        "INSERT OR REPLACE INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?);");
+    st.bind(1, static_cast<int>(kind));
+    st.bind(2, static_cast<int64_t>(item.row_id));
+    bind_text(st, 3, item.uid);
+    bind_text(st, 4, item.stamp);
+    bind_text(st, 5, item.origin);
+    st.bind(6, static_cast<int64_t>(item.hash));
+    st.bind(7, dirty ? 1 : 0);
+    st.exec();
+}
+
+void SyncStore::add_item(ItemKind kind, const SyncItem& item, bool dirty)
+{
+    SQLite::Statement& st = _prepared(
+        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) VALUES (?, ?, ?, ?, ?, ?, ?);");
     st.bind(1, static_cast<int>(kind));
     st.bind(2, static_cast<int64_t>(item.row_id));
     bind_text(st, 3, item.uid);
@@ -181,6 +203,9 @@ void SyncStore::remove_item(ItemKind kind, qint64 row_id)
 
 std::optional<Tombstone> SyncStore::tombstone(ItemKind kind, const QString& uid)
 {
+    if (!_any_tombstone) {
+        return std::nullopt;
+    }
     SQLite::Statement& st = _prepared("SELECT stamp, survivor FROM sync_tombstones WHERE kind=? AND uid=?;");
     st.bind(1, static_cast<int>(kind));
     bind_text(st, 2, uid);
@@ -195,9 +220,10 @@ std::optional<Tombstone> SyncStore::tombstone(ItemKind kind, const QString& uid)
 
 void SyncStore::put_tombstone(ItemKind kind, const QString& uid, const Tombstone& tombstone, bool dirty)
 {
+    _any_tombstone = true;
     SQLite::Statement& st = _prepared(
-                         "INSERT OR REPLACE INTO sync_tombstones(kind, uid, stamp, survivor, dirty) "
-                         "VALUES (?, ?, ?, ?, ?);");
+        "INSERT OR REPLACE INTO sync_tombstones(kind, uid, stamp, survivor, dirty) "
+        "VALUES (?, ?, ?, ?, ?);");
     st.bind(1, static_cast<int>(kind));
     bind_text(st, 2, uid);
     bind_text(st, 3, tombstone.stamp);
@@ -208,7 +234,8 @@ void SyncStore::put_tombstone(ItemKind kind, const QString& uid, const Tombstone
 
 void SyncStore::remove_tombstone(ItemKind kind, const QString& uid)
 {
-    SQLite::Statement& st = _prepared("DELETE FROM sync_tombstones WHERE kind=? AND uid=? AND survivor IS NULL;");
+    SQLite::Statement& st =
+        _prepared("DELETE FROM sync_tombstones WHERE kind=? AND uid=? AND survivor IS NULL;");
     st.bind(1, static_cast<int>(kind));
     bind_text(st, 2, uid);
     st.exec();
@@ -229,9 +256,10 @@ QString SyncStore::canonical(ItemKind kind, QString uid)
 
 void SyncStore::prune_tombstones(qint64 older_than_ms)
 {
-    const QString bound = QStringLiteral("%1").arg(static_cast<quint64>(std::max<qint64>(older_than_ms, 0)) << 16,
-                                                   16, 16, QLatin1Char('0'));
-    SQLite::Statement& st = _prepared("DELETE FROM sync_tombstones WHERE survivor IS NULL AND dirty=0 AND stamp < ?;");
+    const QString bound = QStringLiteral("%1").arg(
+        static_cast<quint64>(std::max<qint64>(older_than_ms, 0)) << 16, 16, 16, QLatin1Char('0'));
+    SQLite::Statement& st =
+        _prepared("DELETE FROM sync_tombstones WHERE survivor IS NULL AND dirty=0 AND stamp < ?;");
     bind_text(st, 1, bound);
     st.exec();
 }
@@ -243,14 +271,16 @@ std::pair<qint64, QString> SyncStore::progress(const QString& device)
     if (!st.executeStep()) {
         return {0, QString()};
     }
-    std::pair<qint64, QString> out{st.getColumn(0).getInt64(), QString::fromStdString(st.getColumn(1).getString())};
+    std::pair<qint64, QString> out{st.getColumn(0).getInt64(),
+                                   QString::fromStdString(st.getColumn(1).getString())};
     st.reset();
     return out;
 }
 
 void SyncStore::set_progress(const QString& device, qint64 seq, const QString& checksum)
 {
-    SQLite::Statement& st = _prepared("INSERT OR REPLACE INTO sync_peers(device, seq, checksum) VALUES (?, ?, ?);");
+    SQLite::Statement& st =
+        _prepared("INSERT OR REPLACE INTO sync_peers(device, seq, checksum) VALUES (?, ?, ?);");
     bind_text(st, 1, device);
     st.bind(2, static_cast<int64_t>(seq));
     bind_text(st, 3, checksum);
@@ -270,7 +300,8 @@ bool SyncStore::seen(const QString& device, const QString& name, const QString& 
 
 void SyncStore::mark_seen(const QString& device, const QString& name, const QString& checksum)
 {
-    SQLite::Statement& st = _prepared("INSERT OR IGNORE INTO sync_seen(device, name, checksum) VALUES (?, ?, ?);");
+    SQLite::Statement& st =
+        _prepared("INSERT OR IGNORE INTO sync_seen(device, name, checksum) VALUES (?, ?, ?);");
     bind_text(st, 1, device);
     bind_text(st, 2, name);
     bind_text(st, 3, checksum);
@@ -287,7 +318,8 @@ void SyncStore::set_want(qint64 link_row, const QString& category_uid)
 
 std::vector<std::pair<qint64, QString>> SyncStore::wants()
 {
-    SQLite::Statement& st = _prepared("SELECT row_id, want FROM sync_items WHERE kind=1 AND want IS NOT NULL;");
+    SQLite::Statement& st =
+        _prepared("SELECT row_id, want FROM sync_items WHERE kind=1 AND want IS NOT NULL;");
     std::vector<std::pair<qint64, QString>> out;
     while (st.executeStep()) {
         out.emplace_back(st.getColumn(0).getInt64(), QString::fromStdString(st.getColumn(1).getString()));

@@ -25,7 +25,7 @@
 namespace SQLite {
 class Database;
 class Statement;
-}
+}  // namespace SQLite
 
 namespace pellio::sync {
 
@@ -55,6 +55,7 @@ public:
     void ensure_tables();
 
     // ---- Hybrid logical clock: physical milliseconds and a counter, never going back ----
+    // Reads the clock and what else an exchange starts from.
     void load_clock();
     QString next_stamp(qint64 now_ms);
     // Moves the clock past a stamp seen from another device (at most a day ahead of our own time).
@@ -68,6 +69,8 @@ public:
     std::optional<SyncItem> item_by_row(ItemKind kind, qint64 row_id);
     QHash<qint64, SyncItem> all_items(ItemKind kind);
     void put_item(ItemKind kind, const SyncItem& item, bool dirty);
+    // An item whose id is new here (put_item also takes the id off any other row).
+    void add_item(ItemKind kind, const SyncItem& item, bool dirty);
     void remove_item(ItemKind kind, qint64 row_id);
 
     std::optional<Tombstone> tombstone(ItemKind kind, const QString& uid);
@@ -102,6 +105,7 @@ private:
     QString _device;
     quint64 _clock = 0;
     quint64 _saved_clock = 0;
+    bool _any_tombstone = true;
 };
 
 }  // namespace pellio::sync
