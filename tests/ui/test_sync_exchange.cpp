@@ -4,6 +4,7 @@
 #include "sync_fixture.h"
 
 #include "pellio/core/library/library.h"
+#include "pellio/core/storage/db.h"
 
 #include <QSignalSpy>
 
@@ -71,6 +72,49 @@ TEST_F(SyncExchangeTest, WhatOneWindowAddsShowsInTheOtherAndBothSettle)
     EXPECT_EQ(runs_a.count(), 0);
     EXPECT_EQ(runs_b.count(), 0);
     EXPECT_EQ(titles(a), titles(b));
+}
+
+// A large merge commits as it goes: the pages hear of it once, by kind, and are never told to
+// reload everything midway by the library's outside-change check.
+TEST_F(SyncExchangeTest, ALargeMergeIsAnnouncedOnceWithoutAReloadMidway)
+{
+    constexpr int COUNT = 5000;
+    QDir().mkpath(data_folder(home_a()));
+    {
+        Database db(QDir(data_folder(home_a())).filePath(QStringLiteral("data.db")));
+        db.add_links_batch([] {
+            std::vector<NewLink> links;
+            for (int i = 0; i < COUNT; ++i) {
+                links.push_back({QStringLiteral("Link %1").arg(i),
+                                 QStringLiteral("https://example.org/%1").arg(i), std::nullopt, std::nullopt,
+                                 QStringLiteral("2024-01-01 10:00:00")});
+            }
+            return links;
+        });
+    }
+    QDir().mkpath(shared());
+    a = open_window(home_a(), syncing_settings());
+    sync(a).sync_now();
+    ASSERT_TRUE(wait_until([&] { return synced(a); }, EXCHANGE_MS));
+    b = open_window(home_b(), syncing_settings());
+    std::vector<LibraryChange::Kind> kinds;
+    std::size_t added = 0;
+    QObject scope;  // ends the connection with the test
+    QObject::connect(&library(b), &Library::links_changed, &scope, [&](const LibraryChange& change) {
+        kinds.push_back(change.kind);
+        added += change.kind == LibraryChange::Kind::added ? change.ids.size() : 0;
+    });
+    sync(b).sync_now();
+    // The check ticks every 400 ms by itself; here it runs at every turn of the event loop, so it
+    // meets the exchange's commits whenever they come.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            library(b).check_outside_changes();
+            return titles(b).size() == COUNT && synced(b);
+        },
+        EXCHANGE_MS));
+    EXPECT_EQ(added, std::size_t{COUNT});
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), LibraryChange::Kind::reloaded), 0);
 }
 
 TEST_F(SyncExchangeTest, AMissingFolderShowsLosesNothingAndSyncsOnceBack)

@@ -167,6 +167,10 @@ void SyncService::shutdown()
         _cancel->store(true);
     }
     _join_worker();
+    if (_running) {
+        // Its announcement will not come.
+        _library.hold_outside_check(false);
+    }
 }
 
 void SyncService::_join_worker()
@@ -206,6 +210,9 @@ void SyncService::_start_run()
     _pending = RowIds();
 
     _running = true;
+    // The exchange commits a short transaction at a time; the library announces them once, when it
+    // is told what they changed, instead of reloading the pages midway.
+    _library.hold_outside_check(true);
     _cancel = std::make_shared<std::atomic<bool>>(false);
     if (!_last_synced.isValid() && _problem == SyncOutcome::Problem::none) {
         emit status_changed();
@@ -235,6 +242,7 @@ void SyncService::_finish_run(quint64 generation, const SyncRequest& request, co
     _join_worker();
     _running = false;
     if (_shut) {
+        _library.hold_outside_check(false);
         return;
     }
     if (outcome.problem != SyncOutcome::Problem::none) {
@@ -243,7 +251,7 @@ void SyncService::_finish_run(quint64 generation, const SyncRequest& request, co
         append(_pending, request.changed);
     }
     // Also with nothing to show: the exchange wrote its own tables, and the library takes the
-    // file's new version as seen instead of announcing it as an outside change.
+    // file's new version as seen instead of announcing it as an outside change. This ends the hold.
     _announcing = true;
     try {
         _library.announce_merged(outcome.added, outcome.edited, outcome.deleted);
@@ -282,8 +290,8 @@ void SyncService::_on_library_change(RowKind kind, const LibraryChange& change)
     }
     if (change.kind == LibraryChange::Kind::reloaded) {
         _everything = true;
-        // Our own exchange's writes show as an outside change while it runs; the next run looks at
-        // everything, and a real outside change waits at most for the minute.
+        // Announced during our own exchange only by a restore or another program: the next run looks
+        // at everything, and waits at most for the minute.
         if (_running) {
             return;
         }
