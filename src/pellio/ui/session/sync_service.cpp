@@ -269,8 +269,10 @@ void SyncService::_finish_run(quint64 generation, const SyncRequest& request, co
             _problem = outcome.problem;
             _problem_detail = outcome.detail;
         }
-        if (outcome.files_skipped > 0) {
-            // Files the sync service had not finished delivering.
+        // Files the sync service had not finished delivering are tried again soon; a file that
+        // stays unreadable (damaged) is left to the minute, or every exchange would wake the next.
+        _skipped_retries = outcome.files_skipped > 0 ? _skipped_retries + 1 : 0;
+        if (outcome.files_skipped > 0 && _skipped_retries <= SKIPPED_RETRIES) {
             _schedule(SKIPPED_RETRY_MS);
         }
         emit status_changed();

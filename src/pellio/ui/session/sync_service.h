@@ -40,6 +40,7 @@ public:
     static constexpr int CHANGE_DELAY_MS = 3000;
     static constexpr int FOLDER_DELAY_MS = 1000;
     static constexpr int SKIPPED_RETRY_MS = 5000;
+    static constexpr int SKIPPED_RETRIES = 3;
     static constexpr int FALLBACK_MS = 60000;
 
     bool enabled() const { return !_folder.isEmpty(); }
@@ -101,6 +102,7 @@ private:
     bool _run_again = false;
     bool _announcing = false;
     bool _shut = false;
+    int _skipped_retries = 0;
 
     // What changed here since the last exchange that took it.
     bool _everything = true;
