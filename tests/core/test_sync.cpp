@@ -3,6 +3,7 @@
 #include "sync_fixture.h"
 
 #include <QSignalSpy>
+#include <ostream>
 
 namespace pellio::testing {
 namespace {
@@ -79,6 +80,11 @@ struct Race {
     bool b_sees_a_first;  // B has read A's change before making its own
     const char* winner;
 };
+
+void PrintTo(const Race& race, std::ostream* out)
+{
+    *out << race.name;
+}
 
 class SyncRaceTest : public SyncTest, public ::testing::WithParamInterface<Race> {};
 

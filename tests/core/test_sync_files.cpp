@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ostream>
 
 namespace pellio::testing {
 namespace {
@@ -30,6 +31,11 @@ struct Damage {
     const char* name;
     std::function<QByteArray(const QByteArray&)> damage;
 };
+
+void PrintTo(const Damage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
 
 class SyncDamagedFileTest : public SyncTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -216,6 +222,20 @@ TEST_F(SyncTest, AFolderThatCannotBeWrittenStillReadsTheOthers)
     QFile::remove(device_dir(*b));
     exchange({a.get(), b.get()});
     EXPECT_EQ(a->library->db().list_notes().size(), 1U);
+    EXPECT_EQ(a->rows(), b->rows());
+}
+
+TEST_F(SyncTest, ACancelledExchangeIsTakenUpByTheNext)
+{
+    auto a = computer(QStringLiteral("a"));
+    auto b = computer(QStringLiteral("b"));
+    a->library->add_link(QStringLiteral("A"), QStringLiteral("https://a.example.org/"), std::nullopt, {});
+    ASSERT_EQ(a->sync().problem, Problem::none);
+    const auto before = b->rows();
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(b->engine->run(SyncRequest{}, &cancel).problem, Problem::cancelled);
+    EXPECT_EQ(b->rows(), before);
+    exchange({b.get(), a.get()});
     EXPECT_EQ(a->rows(), b->rows());
 }
 

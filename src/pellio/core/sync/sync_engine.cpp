@@ -126,6 +126,7 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     }
     SyncStore& store = *_session->store;
     store.db().exec("PRAGMA synchronous=FULL;");
+    store.db().exec("PRAGMA wal_autocheckpoint=1000;");
     store.load_clock();
     const qint64 now = _now_ms();
 
@@ -162,7 +163,10 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
 
     // Merged rows may be lost to a power cut without harm: the progress that goes with them is lost
     // too, and the next exchange merges them again. What this device made itself stays fully synced.
+    // The log is folded into the file once at the end instead of every thousand pages, each fold
+    // a wait for the disk.
     store.db().exec("PRAGMA synchronous=NORMAL;");
+    store.db().exec("PRAGMA wal_autocheckpoint=0;");
     SyncMerger merger(store, _data_dir, now);
     QStringList picture_dirs;
     const QStringList devices = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -185,6 +189,9 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     store.prune_tombstones(now - TOMBSTONE_DAYS * DAY_MS);
     batch.commit();
     store.db().exec("PRAGMA synchronous=FULL;");
+    store.db().exec("PRAGMA wal_autocheckpoint=1000;");
+    // Passive: the window's reads and writes go on while it runs.
+    store.db().exec("PRAGMA wal_checkpoint(PASSIVE);");
 }
 
 void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const QString& dir,

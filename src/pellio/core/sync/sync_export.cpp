@@ -41,10 +41,9 @@ void detect(SyncStore& store, SyncBatch& batch, ItemKind kind, const std::vector
                 item.hash = hash;
                 store.put_item(kind, item, true);
             } else {
-                store.add_item(kind,
-                               SyncItem{c.id, QUuid::createUuid().toString(QUuid::Id128),
-                                        store.next_stamp(now_ms), store.device(), hash},
-                               true);
+                store.add_item(
+                    kind, SyncItem{c.id, new_uid(now_ms), store.next_stamp(now_ms), store.device(), hash},
+                    true);
             }
         } else if (c.item) {
             batch.begin();

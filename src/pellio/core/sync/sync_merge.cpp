@@ -306,8 +306,8 @@ SyncItem SyncMerger::_item_for_row(ItemKind kind, qint64 row_id)
     if (auto item = _store.item_by_row(kind, row_id)) {
         return *item;
     }
-    SyncItem item{row_id, QUuid::createUuid().toString(QUuid::Id128), _store.next_stamp(_now_ms),
-                  _store.device(), current_hash(_store, kind, row_id).value_or(0)};
+    SyncItem item{row_id, new_uid(_now_ms), _store.next_stamp(_now_ms), _store.device(),
+                  current_hash(_store, kind, row_id).value_or(0)};
     _store.put_item(kind, item, true);
     return item;
 }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QUuid>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -105,6 +106,13 @@ bool is_safe_id_view(QStringView id)
 }
 
 }  // namespace
+
+QString new_uid(qint64 now_ms)
+{
+    const auto ms = static_cast<qulonglong>(std::clamp<qint64>(now_ms, 0, (qint64{1} << 48) - 1));
+    return QStringLiteral("%1").arg(ms, 12, 16, QLatin1Char('0')) +
+           QUuid::createUuid().toString(QUuid::Id128).left(20);
+}
 
 // Checked by hand: every record of a file passes here several times.
 bool is_safe_id(const QString& id)

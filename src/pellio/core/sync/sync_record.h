@@ -36,6 +36,10 @@ struct SyncRecord {
     QString updated_at;
 };
 
+// A new item id: 12 hex digits of the time, then 20 random ones. Ids made together sort together,
+// so a merge of many new items adds to one end of the id index instead of all over it.
+QString new_uid(qint64 now_ms);
+
 // An id of a device or an item, which names folders: letters, digits, '-' and '_' only.
 bool is_safe_id(const QString& id);
 // A picture's name as records carry it: 64 hex digits and an optional short extension.

@@ -18,9 +18,10 @@ const char* const SCHEMA[] = {
     "NULL, "
     "stamp TEXT NOT NULL, origin TEXT NOT NULL, hash INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0, "
     "want TEXT NULL, PRIMARY KEY(kind, row_id)) WITHOUT ROWID;",
-    // The only index: a first merge of a large library adds a row here per item, and every index
-    // is one more tree to insert into. The few marked rows are found by a scan.
     "CREATE UNIQUE INDEX IF NOT EXISTS sync_items_uid ON sync_items(kind, uid);",
+    // Partial: they hold the few marked rows only, so a merge that adds many items never writes them.
+    "CREATE INDEX IF NOT EXISTS sync_items_dirty ON sync_items(kind, row_id) WHERE dirty=1;",
+    "CREATE INDEX IF NOT EXISTS sync_items_want ON sync_items(row_id) WHERE want IS NOT NULL;",
     "CREATE TABLE IF NOT EXISTS sync_tombstones (kind INTEGER NOT NULL, uid TEXT NOT NULL, stamp TEXT NOT "
     "NULL, "
     "survivor TEXT NULL, dirty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(kind, uid));",
@@ -182,7 +183,8 @@ void SyncStore::put_item(ItemKind kind, const SyncItem& item, bool dirty)
 void SyncStore::add_item(ItemKind kind, const SyncItem& item, bool dirty)
 {
     SQLite::Statement& st = _prepared(
-        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) VALUES (?, ?, ?, ?, ?, ?, ?);");
+        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) VALUES (?, ?, ?, ?, ?, ?, "
+        "?);");
     st.bind(1, static_cast<int>(kind));
     st.bind(2, static_cast<int64_t>(item.row_id));
     bind_text(st, 3, item.uid);
@@ -319,7 +321,7 @@ void SyncStore::set_want(qint64 link_row, const QString& category_uid)
 std::vector<std::pair<qint64, QString>> SyncStore::wants()
 {
     SQLite::Statement& st =
-        _prepared("SELECT row_id, want FROM sync_items WHERE kind=1 AND want IS NOT NULL;");
+        _prepared("SELECT row_id, want FROM sync_items WHERE want IS NOT NULL AND kind=1;");
     std::vector<std::pair<qint64, QString>> out;
     while (st.executeStep()) {
         out.emplace_back(st.getColumn(0).getInt64(), QString::fromStdString(st.getColumn(1).getString()));
