@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl
   xvfb xauth openbox wmctrl xdotool imagemagick x11-utils
+  syncthing
   at-spi2-core gir1.2-atspi-2.0 python3-gi dbus dbus-x11
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
   dpkg-dev fakeroot file lintian desktop-file-utils appstream

@@ -40,6 +40,32 @@ TEST(SettingKeys, ReadNormalisesEveryStoredForm)
     EXPECT_EQ(THEME_SETTING.normalise(QString()), "dark");
 }
 
+// The sync folder is a path: its case and spaces stay. The device id becomes part of a path, so
+// only the form the program makes is taken.
+TEST(SettingKeys, SyncFolderKeepsItsTextAndTheDeviceIdOnlyItsOwnForm)
+{
+    const struct {
+        const char* json;
+        const char* folder;
+        const char* device_id;
+    } cases[] = {
+        {R"({"sync_folder": "/Media/My Sync ", "sync_device_id": "0123456789abcdef0123456789ABCDEF"})",
+         "/Media/My Sync ", "0123456789abcdef0123456789abcdef"},
+        {R"({"sync_folder": "C:\\Users\\Ana\\Sync", "sync_device_id": " 0123456789abcdef0123456789abcdef "})",
+         "C:\\Users\\Ana\\Sync", "0123456789abcdef0123456789abcdef"},
+        {R"({"sync_folder": "", "sync_device_id": "../../etc"})", "", ""},
+        {R"({"sync_folder": 3, "sync_device_id": "0123456789abcdef0123456789abcde"})", "", ""},
+        {R"({"sync_folder": null, "sync_device_id": "0123456789abcdef0123456789abcdefa"})", "", ""},
+        {R"({"sync_device_id": "0123456789abcdef/123456789abcdef"})", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const Settings settings = Settings::parse(c.json);
+        EXPECT_EQ(SYNC_FOLDER_SETTING.text(settings), QString::fromUtf8(c.folder));
+        EXPECT_EQ(SYNC_DEVICE_ID_SETTING.read(settings), QLatin1StringView(c.device_id));
+    }
+}
+
 TEST(SettingKeys, WriteKeepsOtherMembersAndTheirOrder)
 {
     Settings settings = Settings::parse(R"({"theme": "dark", "window": {"w": 3}, "lang": "en"})");

@@ -84,9 +84,10 @@ fi
 rm -rf "$tmp"
 
 # Further scenarios add themselves as scenario_*.sh beside this script.
-# The accessibility scenario runs last: it brings up session and accessibility buses of its own,
-# and a program started after it was seen to wait for them.
-for s in $(ls "$here"/scenario_*.sh | grep -v '/scenario_a11y\.sh$') "$here/scenario_a11y.sh"; do
+# The scenarios driven through the accessibility interface run last: they bring up session and
+# accessibility buses of their own, and a program started after them was seen to wait for them.
+for s in $(ls "$here"/scenario_*.sh | grep -Ev '/scenario_(a11y|sync)\.sh$') "$here/scenario_sync.sh" \
+         "$here/scenario_a11y.sh"; do
   [ -e "$s" ] || continue
   # shellcheck source=/dev/null
   source "$s"

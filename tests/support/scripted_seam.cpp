@@ -57,6 +57,12 @@ std::optional<QString> ScriptedSeam::get_save_file_name(QWidget*, const QString&
     return take(save_file_answers);
 }
 
+std::optional<QString> ScriptedSeam::get_existing_directory(QWidget*, const QString& title)
+{
+    record({QStringLiteral("directory"), title, {}, {}});
+    return take(directory_answers);
+}
+
 std::optional<QString> ScriptedSeam::get_text(QWidget*, const QString& title, const QString& prompt)
 {
     record({QStringLiteral("text"), title, prompt, {}});

@@ -15,7 +15,9 @@ namespace pellio::testing {
 class ScriptedSeam : public Seam {
 public:
     struct Call {
-        QString kind;  // "error", "info", "warning", "question", "open_file", "text", "open_url", "start"
+        // "error", "info", "warning", "question", "open_file", "save_file", "directory", "text",
+        // "open_url", "start"
+        QString kind;
         QString title;
         QString text;
         QStringList args;
@@ -29,6 +31,7 @@ public:
                                               const QString& filter) override;
     std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
                                               const QString& filter) override;
+    std::optional<QString> get_existing_directory(QWidget* parent, const QString& title) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) override;
     bool open_url(const QString& url) override;
     bool start_detached(const QString& program, const QStringList& args) override;
@@ -42,6 +45,8 @@ public:
     std::deque<QString> file_answers;
     // Answers of the save-file chooser ("save_file" calls); a null QString answers "cancelled".
     std::deque<QString> save_file_answers;
+    // Answers of the folder chooser ("directory" calls); a null QString answers "cancelled".
+    std::deque<QString> directory_answers;
     std::deque<QString> text_answers;
     bool start_result = true;
     // Runs at each call once it is recorded, before it answers: sees the program as the box

@@ -6,7 +6,7 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 97> TRANSLATIONS = {{
+const std::array<Translation, 115> TRANSLATIONS = {{
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -121,6 +121,29 @@ const std::array<Translation, 97> TRANSLATIONS = {{
      "العنوان الجديد لـ %1 من الروابط المنقولة محفوظ من قبل كرابط آخر. هل تريد تغييرها على أي حال؟"},
     {"check_line_broken", "broken  %1  (%2)", "معطّل  %1  (%2)"},
     {"check_line_moved", "moved   %1  ->  %2", "منقول  %1  ->  %2"},
+    // Sync through a folder (the settings' "Sync" section and its status line).
+    {"sync", "Sync", "المزامنة"},
+    {"choose_sync_folder", "Choose sync folder…", "اختيار مجلد المزامنة…"},
+    {"choose_sync_folder_tip", "Choose a folder that a file-sync service keeps on each of your computers",
+     "اختر مجلدًا تحفظه خدمة مزامنة ملفات على كل حاسوب من حواسيبك"},
+    {"sync_folder_title", "Sync folder", "مجلد المزامنة"},
+    {"sync_folder_none", "No folder chosen", "لم يُختر مجلد"},
+    {"sync_now", "Sync now", "زامن الآن"},
+    {"sync_now_tip", "Exchange the changes with the sync folder now", "تبادل التغييرات مع مجلد المزامنة الآن"},
+    {"stop_syncing", "Stop syncing", "إيقاف المزامنة"},
+    {"stop_syncing_tip", "Stop syncing; the files in the folder stay", "أوقف المزامنة؛ تبقى الملفات في المجلد"},
+    {"sync_status", "Sync status", "حالة المزامنة"},
+    {"sync_off", "Off until a folder is chosen.", "متوقفة حتى يُختار مجلد."},
+    {"sync_waiting", "Not synced yet.", "لم تتم المزامنة بعد."},
+    {"sync_running", "Syncing…", "جارٍ المزامنة…"},
+    {"sync_last", "Last synced at %1", "آخر مزامنة في %1"},
+    {"sync_folder_missing", "The sync folder cannot be found: %1. Trying again every minute.",
+     "تعذّر العثور على مجلد المزامنة: %1. تُعاد المحاولة كل دقيقة."},
+    {"sync_folder_unwritable", "Cannot write to the sync folder: %1. Trying again every minute.",
+     "تعذّرت الكتابة في مجلد المزامنة: %1. تُعاد المحاولة كل دقيقة."},
+    {"sync_database_failed", "Could not read or write the library: %1. Trying again every minute.",
+     "تعذّرت قراءة المكتبة أو الكتابة فيها: %1. تُعاد المحاولة كل دقيقة."},
+    {"sync_failed", "Sync failed: %1. Trying again every minute.", "فشلت المزامنة: %1. تُعاد المحاولة كل دقيقة."},
 }};
 
 namespace {

@@ -29,7 +29,7 @@ struct Translation {
     const char* ar;
 };
 
-extern const std::array<Translation, 97> TRANSLATIONS;
+extern const std::array<Translation, 115> TRANSLATIONS;
 
 // The text for `key` in the current language, else in English, else the key itself.
 QString t(const QString& key);

@@ -10,7 +10,8 @@ class QWidget;
 namespace pellio {
 
 // The only way the program reaches a person or the outside world: message boxes, questions,
-// file dialogs, text prompts, the web browser and detached processes. Tests install a scripted one.
+// file and folder dialogs, text prompts, the web browser and detached processes. Tests install a
+// scripted one.
 class Seam {
 public:
     virtual ~Seam() = default;
@@ -24,6 +25,8 @@ public:
     // The chosen path to write, or no value when the dialog was cancelled.
     virtual std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
                                                       const QString& filter) = 0;
+    // The chosen folder, or no value when the dialog was cancelled.
+    virtual std::optional<QString> get_existing_directory(QWidget* parent, const QString& title) = 0;
     // The typed text, or no value when the prompt was cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) = 0;
     virtual bool open_url(const QString& url) = 0;

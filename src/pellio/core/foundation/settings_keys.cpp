@@ -2,6 +2,7 @@
 
 #include "pellio/core/foundation/ignore_failure.h"
 
+#include <QRegularExpression>
 #include <exception>
 
 namespace pellio {
@@ -18,10 +19,23 @@ QString theme_name(const QString& name)
     return name == QLatin1StringView("light") ? name : QStringLiteral("dark");
 }
 
+QString kept_as_is(const QString& text)
+{
+    return text;
+}
+
+QString device_id(const QString& id)
+{
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    return hex32.match(id).hasMatch() ? id : QString();
+}
+
 }  // namespace
 
 const SettingKey LANG_SETTING("lang", "en", language_code);
 const SettingKey THEME_SETTING("theme", "dark", theme_name);
+const SettingKey SYNC_FOLDER_SETTING("sync_folder", "", kept_as_is);
+const SettingKey SYNC_DEVICE_ID_SETTING("sync_device_id", "", device_id);
 
 QString SettingKey::normalise(const QString& text) const
 {
@@ -40,6 +54,18 @@ QString SettingKey::read(const Settings& settings) const
     }
     const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
     return normalise(QString::fromStdString(text));
+}
+
+QString SettingKey::text(const Settings& settings) const
+{
+    if (!settings.is_object()) {
+        return QString(fallback());
+    }
+    const auto it = settings.find(_name);
+    if (it == settings.end() || !it->is_string() || it->get<std::string>().empty()) {
+        return QString(fallback());
+    }
+    return QString::fromStdString(it->get<std::string>());
 }
 
 void SettingKey::write(Settings& settings, const QString& value) const

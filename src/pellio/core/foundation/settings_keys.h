@@ -30,6 +30,10 @@ public:
     // value that is not text (a hand-edited file) is normalised from its JSON form.
     QString read(const Settings& settings) const;
 
+    // The member's text exactly as stored, for values whose case matters (a folder): missing, null,
+    // empty and a value that is not text give the fallback.
+    QString text(const Settings& settings) const;
+
     // Stores the text as given: an existing member keeps its place, a new one goes last, and all
     // other members stay as they are.
     void write(Settings& settings, const QString& value) const;
@@ -44,6 +48,13 @@ private:
 extern const SettingKey LANG_SETTING;
 // "theme": "dark" or "light"; anything else reads as "dark".
 extern const SettingKey THEME_SETTING;
+
+// "sync_folder": the folder a file-sync service keeps, as chosen; empty means sync is off. Read
+// with text(): a path keeps its case.
+extern const SettingKey SYNC_FOLDER_SETTING;
+// "sync_device_id": this computer's name under the sync folder, 32 lower-case hex digits made once;
+// anything else reads as empty, so a hand-edited value never reaches a path.
+extern const SettingKey SYNC_DEVICE_ID_SETTING;
 
 // Writes the value under the key into `settings` and saves the file. Settings are best effort:
 // a failure leaves the program running with the value in memory.

@@ -263,6 +263,9 @@ void Library::clear_history()
 
 void Library::check_outside_changes()
 {
+    if (_outside_held) {
+        return;
+    }
     qint64 version = _data_version;
     // A closed or briefly locked file is looked at again at the next tick.
     if (!ignore_failure([&] { version = _db->data_version(); }) || version == _data_version) {
@@ -277,6 +280,31 @@ void Library::announce_reload()
     emit categories_changed(change(Kind::reloaded, {}));
     emit links_changed(change(Kind::reloaded, {}));
     emit notes_changed(change(Kind::reloaded, {}));
+}
+
+void Library::announce_merged(const RowIds& added, const RowIds& edited, const RowIds& deleted)
+{
+    // Seen first: a view that reads on the signal must not be told of a reload afterwards. A write
+    // by another program between the merge and now is taken as seen too; the rows it touched are
+    // compared at the next exchange anyway.
+    ignore_failure([&] { _data_version = _db->data_version(); });
+    _outside_held = false;
+    const auto announce = [this](auto signal, const std::vector<qint64>& a, const std::vector<qint64>& e,
+                                 const std::vector<qint64>& d) {
+        if (!a.empty()) {
+            emit(this->*signal)(change(Kind::added, a));
+        }
+        if (!e.empty()) {
+            emit(this->*signal)(change(Kind::edited, e));
+        }
+        if (!d.empty()) {
+            emit(this->*signal)(change(Kind::deleted, d));
+        }
+    };
+    // Categories first: a link page reading its rows then finds their categories.
+    announce(&Library::categories_changed, added.categories, edited.categories, deleted.categories);
+    announce(&Library::links_changed, added.links, edited.links, deleted.links);
+    announce(&Library::notes_changed, added.notes, edited.notes, deleted.notes);
 }
 
 }  // namespace pellio

@@ -88,6 +88,14 @@ public:
     void check_outside_changes();
     // Announces that anything may have changed (after a restore).
     void announce_reload();
+    // Rows another connection of ours changed (a sync merge): announces them by kind as added, edited
+    // and deleted, and takes the file's new data version as seen, so the outside-change check does not
+    // announce a full reload for them.
+    void announce_merged(const RowIds& added, const RowIds& edited, const RowIds& deleted);
+    // While held, the outside-change check announces nothing: a sync merge is writing through a
+    // connection of its own, a short transaction at a time, and announce_merged (which releases the
+    // hold) tells what it changed. Without the hold the pages reload midway, which is correct but slower.
+    void hold_outside_check(bool hold) { _outside_held = hold; }
 
     // Grows with every announced change to links or categories: a copy of the links made at one
     // generation is the library's as long as the generation stays.
@@ -112,6 +120,7 @@ private:
     LibraryHistory _history;
     QTimer* _outside_timer = nullptr;
     qint64 _data_version = 0;
+    bool _outside_held = false;
     quint64 _links_generation = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/library_actions.h"
+#include "pellio/ui/dialogs/sync_section.h"
 #include "pellio/ui/dialogs/update_flow.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
@@ -79,8 +80,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, Session* app) : QDialog(parent),
     _add_section(t(QStringLiteral("theme")), theme_opt);
 
     _add_section(t(QStringLiteral("updates")), _build_update_row());
-    _add_section(t(QStringLiteral("library")),
-                 build_library_actions(_card, _app.data(), DIALOG_WIDTH - 2 * (DIALOG_PAD_X + CARD_PAD)));
+    const int section_width = DIALOG_WIDTH - 2 * (DIALOG_PAD_X + CARD_PAD);
+    _add_section(t(QStringLiteral("library")), build_library_actions(_card, _app.data(), section_width));
+    auto* sync = new SyncSection(_card, _app.data(), section_width);
+    sync->set_caption(_add_section(t(QStringLiteral("sync")), sync));
 
     auto* actions = new QHBoxLayout();
     actions->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +102,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Session* app) : QDialog(parent),
     open();
 }
 
-void SettingsDialog::_add_section(const QString& caption, QWidget* content)
+QLabel* SettingsDialog::_add_section(const QString& caption, QWidget* content)
 {
     const int at = _card_layout->count() - 1;  // before the closing stretch
     auto* label = field_caption(_card, caption);
@@ -109,6 +112,7 @@ void SettingsDialog::_add_section(const QString& caption, QWidget* content)
     section->addWidget(label, 0, Qt::AlignLeft);
     section->addWidget(content);
     _card_layout->insertLayout(at, section);
+    return label;
 }
 
 QWidget* SettingsDialog::_build_update_row()

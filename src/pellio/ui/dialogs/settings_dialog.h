@@ -8,6 +8,7 @@
 #include <utility>
 
 class QComboBox;
+class QLabel;
 class QVBoxLayout;
 
 namespace pellio {
@@ -17,7 +18,7 @@ class NeonButton;
 class RoundedFrame;
 struct UpdateInfo;
 
-// Language, theme and updates. Every choice takes effect and is stored through the session the
+// Language, theme, updates, the library's backups and transfers, and sync. Every choice takes effect and is stored through the session the
 // moment it is made; "Save" only closes. Window-modal over `parent`; the constructor returns at
 // once with the dialog shown.
 class SettingsDialog : public QDialog {
@@ -38,8 +39,8 @@ private:
     void _build_theme_display();
     QString _app_theme_name() const;
     // Appends a section to the card: its caption in the `muted` colour, then `content` across the
-    // card's width. The dialog grows to fit what the sections hold.
-    void _add_section(const QString& caption, QWidget* content);
+    // card's width. The dialog grows to fit what the sections hold. Returns the caption.
+    QLabel* _add_section(const QString& caption, QWidget* content);
     QWidget* _build_update_row();
     void _fit_height();
 

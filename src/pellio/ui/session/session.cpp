@@ -5,6 +5,7 @@
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/settings_keys.h"
 #include "pellio/ui/images/assets.h"
+#include "pellio/ui/session/sync_service.h"
 #include "pellio/ui/style/theme.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ Session::Session(const QString& data_dir, QObject* parent)
                                  ": " + e.what());
     }
     _assets = std::make_unique<AssetManager>(_data_dir);
+    _sync = std::make_unique<SyncService>(*_library, _data_dir, _settings);
 }
 
 Session::~Session() = default;
@@ -59,6 +61,8 @@ void Session::on_close()
 void Session::close()
 {
     _closing = true;
+    // Its thread writes through a connection of its own: it ends before the file closes.
+    _sync->shutdown();
     if (_busy > 0) {
         return;
     }

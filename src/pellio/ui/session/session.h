@@ -12,6 +12,7 @@
 namespace pellio {
 
 class AssetManager;
+class SyncService;
 
 // What one window works on: the library (the database and its history), the picture store, and
 // the settings with the live language and theme. No widget: pages and dialogs are handed the
@@ -27,6 +28,8 @@ public:
     Library& library() { return *_library; }
     AssetManager& assets() { return *_assets; }
     const QString& data_dir() const { return _data_dir; }
+    // Sync with other computers through a folder; idle until one is chosen.
+    SyncService& sync() { return *_sync; }
 
     // Switches the interface language ("en" or "ar"), saves it and announces it. An unknown code
     // is kept in the file and reads as English next time.
@@ -38,8 +41,8 @@ public:
     const QString& current_theme() const { return _theme; }
     // Asks the window to close (after the update hand-over, say).
     void on_close();
-    // Closes the database at shutdown; while a long task runs (an import) the close waits for
-    // its end, and the task sees closing() and stops.
+    // Closes the database at shutdown, after ending an exchange with the sync folder; while a long
+    // task runs (an import) the close waits for its end, and the task sees closing() and stops.
     void close();
     bool closing() const { return _closing; }
 
@@ -81,6 +84,8 @@ private:
     QString _theme;
     std::unique_ptr<Library> _library;
     std::unique_ptr<AssetManager> _assets;
+    // After the library: its exchange ends before the library goes.
+    std::unique_ptr<SyncService> _sync;
     void _report_backup_failure(const QString& text);
 
     BackupStore _backups;

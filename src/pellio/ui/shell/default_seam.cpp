@@ -50,6 +50,15 @@ std::optional<QString> DefaultSeam::get_save_file_name(QWidget* parent, const QS
     return path;
 }
 
+std::optional<QString> DefaultSeam::get_existing_directory(QWidget* parent, const QString& title)
+{
+    const QString path = QFileDialog::getExistingDirectory(parent, title);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::optional<QString> DefaultSeam::get_text(QWidget* parent, const QString& title, const QString& prompt)
 {
     bool ok = false;

@@ -15,6 +15,7 @@ public:
                                               const QString& filter) override;
     std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
                                               const QString& filter) override;
+    std::optional<QString> get_existing_directory(QWidget* parent, const QString& title) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt) override;
     bool open_url(const QString& url) override;
     bool start_detached(const QString& program, const QStringList& args) override;

@@ -1,0 +1,71 @@
+#pragma once
+
+// Sync through a folder that a file-sync service keeps: each computer writes files of its own under
+// <folder>/Pellio/<device id>/ and reads the others'. No server, no password, no two writers of one
+// file.
+
+#include "pellio/core/storage/rows.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace pellio {
+
+namespace sync {
+class SyncMerger;
+}
+
+// What the library changed here since the last exchange, from the library's signals.
+struct SyncRequest {
+    // True when unknown (first exchange of a run, after a reload or a restore): compare everything.
+    bool everything = true;
+    RowIds changed;  // rows added, edited or deleted here (ids of every kind)
+};
+
+struct SyncOutcome {
+    enum class Problem { none, folder_missing, folder_unwritable, database, cancelled, other };
+    Problem problem = Problem::none;
+    QString detail;                 // the system's reason in words (may be empty)
+    RowIds added, edited, deleted;  // rows this exchange changed in the library, to announce
+    qint64 bytes_written = 0;
+    int files_read = 0;
+    int files_skipped = 0;  // half-delivered or unreadable files left for the next time
+};
+
+class SyncEngine {
+public:
+    // `folder` is the folder the sync service keeps; the engine works under <folder>/Pellio/.
+    // `now_ms` is the wall clock (tests pass a fake, per library); empty means the system clock.
+    SyncEngine(QString db_path, QString data_dir, QString folder, QString device_id,
+               std::function<qint64()> now_ms = {});
+    ~SyncEngine();
+    SyncEngine(const SyncEngine&) = delete;
+    SyncEngine& operator=(const SyncEngine&) = delete;
+
+    // One whole exchange: writes this computer's changes, reads the others', merges. Blocking; runs
+    // on a worker thread with a connection of its own. Never throws: problems come back in words.
+    SyncOutcome run(const SyncRequest& request, const std::atomic<bool>* cancel = nullptr);
+
+private:
+    struct Session;
+    void _exchange(const SyncRequest& request, const std::atomic<bool>* cancel, SyncOutcome& outcome);
+    void _read_device(sync::SyncMerger& merger, const QString& device, const QString& dir,
+                      const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome);
+    // Merges one checked file whole, or nothing of it (false); `seq` below 0 for a conflict copy.
+    bool _merge_file(sync::SyncMerger& merger, const QString& device, const QString& path,
+                     const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome,
+                     qint64 seq);
+
+    std::unique_ptr<Session> _session;
+    QString _db_path;
+    QString _data_dir;
+    QString _folder;
+    QString _device_id;
+    std::function<qint64()> _now_ms;
+};
+
+}  // namespace pellio

@@ -1,0 +1,224 @@
+#include "pellio/core/sync/sync_record.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QUuid>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace pellio::sync {
+
+namespace {
+
+using nlohmann::json;
+
+const char* const KIND_NAMES[] = {"c", "l", "n"};
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// A text field, or no value when absent or not a text.
+std::optional<QString> text_field(const QJsonObject& object, QLatin1StringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+bool int_field(const QJsonObject& object, QLatin1StringView key, int& out)
+{
+    const QJsonValue value = object.value(key);
+    const double number = value.toDouble(0.5);
+    if (!value.isDouble() || number != static_cast<double>(static_cast<qint64>(number)) || number < -1e9 ||
+        number > 1e9) {
+        return false;
+    }
+    out = static_cast<int>(number);
+    return true;
+}
+
+bool read_values(const QJsonObject& object, SyncRecord& r)
+{
+    const auto created = text_field(object, QLatin1StringView("ca"));
+    if (!created) {
+        return false;
+    }
+    r.created_at = *created;
+    if (r.kind == ItemKind::category) {
+        const auto name = text_field(object, QLatin1StringView("name"));
+        r.name = name.value_or(QString()).trimmed();
+        return !r.name.isEmpty();
+    }
+    if (r.kind == ItemKind::link) {
+        const auto title = text_field(object, QLatin1StringView("t"));
+        const auto url = text_field(object, QLatin1StringView("url"));
+        r.category_uid = text_field(object, QLatin1StringView("c")).value_or(QString());
+        r.picture = text_field(object, QLatin1StringView("p")).value_or(QString());
+        if (!title || !url || title->trimmed().isEmpty() || url->trimmed().isEmpty()) {
+            return false;
+        }
+        r.title = *title;
+        r.url = *url;
+        return (r.category_uid.isEmpty() || is_safe_id(r.category_uid)) &&
+               (r.picture.isEmpty() || is_picture_name(r.picture));
+    }
+    const auto content = text_field(object, QLatin1StringView("text"));
+    const auto color = text_field(object, QLatin1StringView("color"));
+    const auto updated = text_field(object, QLatin1StringView("ua"));
+    if (!content || !color || !updated || !int_field(object, QLatin1StringView("pin"), r.pinned) ||
+        !int_field(object, QLatin1StringView("x"), r.pos_x) ||
+        !int_field(object, QLatin1StringView("y"), r.pos_y)) {
+        return false;
+    }
+    r.content = *content;
+    r.color = *color;
+    r.updated_at = *updated;
+    r.pinned = r.pinned != 0 ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool is_id_char(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+}
+
+bool is_hex(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f');
+    });
+}
+
+bool is_safe_id_view(QStringView id)
+{
+    return !id.isEmpty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), is_id_char);
+}
+
+}  // namespace
+
+QString new_uid(qint64 now_ms)
+{
+    const auto ms = static_cast<qulonglong>(std::clamp<qint64>(now_ms, 0, (qint64{1} << 48) - 1));
+    return QStringLiteral("%1").arg(ms, 12, 16, QLatin1Char('0')) +
+           QUuid::createUuid().toString(QUuid::Id128).left(20);
+}
+
+// Checked by hand: every record of a file passes here several times.
+bool is_safe_id(const QString& id)
+{
+    return is_safe_id_view(id);
+}
+
+bool is_picture_name(const QString& name)
+{
+    const QStringView view(name);
+    if (view.size() < 64 || !is_hex(view.left(64))) {
+        return false;
+    }
+    const QStringView ext = view.mid(64);
+    return ext.isEmpty() || (ext.size() >= 2 && ext.size() <= 9 && ext.front() == u'.' &&
+                             std::all_of(ext.begin() + 1, ext.end(),
+                                         [](QChar c) { return c != u'-' && c != u'_' && is_id_char(c); }));
+}
+
+bool is_stamp(const QString& stamp)
+{
+    const QStringView view(stamp);
+    return view.size() > 17 && is_hex(view.left(16)) && view.at(16) == u'-' && is_safe_id_view(view.mid(17));
+}
+
+qint64 stamp_ms(const QString& stamp)
+{
+    bool ok = false;
+    const qulonglong hlc = QStringView(stamp).left(16).toULongLong(&ok, 16);
+    return ok ? static_cast<qint64>(hlc >> 16) : 0;
+}
+
+std::string record_to_json(const SyncRecord& r)
+{
+    json object = {{"k", KIND_NAMES[static_cast<int>(r.kind)]}, {"u", utf8(r.uid)}, {"s", utf8(r.stamp)}};
+    if (r.type == SyncRecord::Type::alias) {
+        object["a"] = utf8(r.survivor);
+        return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    if (r.type == SyncRecord::Type::deleted) {
+        object["d"] = 1;
+        return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    object["o"] = utf8(r.origin);
+    object["ca"] = utf8(r.created_at);
+    if (r.kind == ItemKind::category) {
+        object["name"] = utf8(r.name);
+    } else if (r.kind == ItemKind::link) {
+        object["t"] = utf8(r.title);
+        object["url"] = utf8(r.url);
+        object["c"] = r.category_uid.isEmpty() ? json() : json(utf8(r.category_uid));
+        object["p"] = r.picture.isEmpty() ? json() : json(utf8(r.picture));
+    } else {
+        object["text"] = utf8(r.content);
+        object["color"] = utf8(r.color);
+        object["pin"] = r.pinned;
+        object["x"] = r.pos_x;
+        object["y"] = r.pos_y;
+        object["ua"] = utf8(r.updated_at);
+    }
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<SyncRecord> record_from_json(const char* data, size_t size)
+{
+    // Qt's reader: it hands out the texts as QString at once, and limits nesting.
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<qsizetype>(size)), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    SyncRecord r;
+    const auto kind = text_field(object, QLatin1StringView("k"));
+    const auto uid = text_field(object, QLatin1StringView("u"));
+    const auto stamp = text_field(object, QLatin1StringView("s"));
+    if (!kind || !uid || !stamp || !is_safe_id(*uid) || !is_stamp(*stamp)) {
+        return std::nullopt;
+    }
+    if (*kind == u"c") {
+        r.kind = ItemKind::category;
+    } else if (*kind == u"l") {
+        r.kind = ItemKind::link;
+    } else if (*kind == u"n") {
+        r.kind = ItemKind::note;
+    } else {
+        return std::nullopt;
+    }
+    r.uid = *uid;
+    r.stamp = *stamp;
+    if (const auto survivor = text_field(object, QLatin1StringView("a"))) {
+        r.type = SyncRecord::Type::alias;
+        r.survivor = *survivor;
+        // Aliases point to the smaller id, so following them always ends.
+        return is_safe_id(r.survivor) && r.survivor < r.uid ? std::optional(r) : std::nullopt;
+    }
+    if (object.contains(QLatin1StringView("d"))) {
+        r.type = SyncRecord::Type::deleted;
+        return r;
+    }
+    r.origin = text_field(object, QLatin1StringView("o")).value_or(QString());
+    if (!is_safe_id(r.origin) || !read_values(object, r)) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+}  // namespace pellio::sync
