@@ -47,7 +47,7 @@ scale_run() {
   E2E_SETTLE=2 e2e_screenshot "$out/scale-search.png"
   xdotool key ctrl+a BackSpace
   sleep 1
-  xdotool mousemove 985 54 click 1
+  xdotool mousemove 945 54 click 1  # the view switch's "List"
   E2E_SETTLE=2 e2e_screenshot "$out/scale-list.png"
 
   # The search result: eleven cells on two lines of the grid, so a line through the first line's

@@ -15,7 +15,7 @@ views_run() {
     kill "$pid" 2>/dev/null; check "views ($theme)" "no window"; rm -rf "$tmp"; return
   fi
   e2e_screenshot "$out/links-desktop-$theme.png"
-  xdotool mousemove 985 54 click 1
+  xdotool mousemove 945 54 click 1  # the view switch's "List"
   e2e_screenshot "$out/links-list-$theme.png"
 
   # dialog NAME TITLE X Y: opens a dialog by a click, photographs it, closes it with Escape.

@@ -4,6 +4,7 @@
 #include "pellio/core/links/link_search_cache.h"
 #include "pellio/ui/links/link_care.h"
 #include "pellio/ui/session/session.h"
+#include "pellio/ui/style/metrics.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -59,7 +60,10 @@ QToolButton* make_link_care_button(QWidget* parent, Session* session, LinkCare* 
     button->setText(QStringLiteral("\u22EF"));
     button->setCursor(Qt::PointingHandCursor);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setFixedSize(36, 36);
+    // As tall as the other controls and no wider: the header still fits one row in a window
+    // 1440 pixels wide.
+    button->setFixedSize(CONTROL_HEIGHT, CONTROL_HEIGHT);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("link_care_menu"));
     button->setMenu(menu);
