@@ -32,13 +32,6 @@ const std::array<Translation, 115> TRANSLATIONS = {{
     {"no_image_selected", "No image selected", "لم تُحدد صورة"},
     {"search_notes_placeholder", "Search notes...", "ابحث في الملاحظات..."},
     {"search_links_placeholder", "Search links...", "ابحث عن رابط..."},
-    // Names a screen reader gives controls that show no text of their own.
-    {"a11y_category_filter", "Category filter", "تصفية حسب التصنيف"},
-    {"a11y_sort", "Sort", "الترتيب"},
-    {"a11y_view", "View", "طريقة العرض"},
-    {"a11y_note_colour", "Note colour", "لون الملاحظة"},
-    {"a11y_board", "Board", "لوحة الملاحظات"},
-    {"a11y_toggle_sidebar", "Toggle sidebar", "إظهار الشريط الجانبي أو إخفاؤه"},
     {"settings", "Settings", "الإعدادات"},
     {"language", "Language", "اللغة"},
     {"theme", "Theme", "المظهر"},
@@ -144,6 +137,13 @@ const std::array<Translation, 115> TRANSLATIONS = {{
     {"sync_database_failed", "Could not read or write the library: %1. Trying again every minute.",
      "تعذّرت قراءة المكتبة أو الكتابة فيها: %1. تُعاد المحاولة كل دقيقة."},
     {"sync_failed", "Sync failed: %1. Trying again every minute.", "فشلت المزامنة: %1. تُعاد المحاولة كل دقيقة."},
+    // Names a screen reader gives controls that show no text of their own.
+    {"a11y_category_filter", "Category filter", "تصفية حسب التصنيف"},
+    {"a11y_sort", "Sort", "الترتيب"},
+    {"a11y_view", "View", "طريقة العرض"},
+    {"a11y_note_colour", "Note colour", "لون الملاحظة"},
+    {"a11y_board", "Board", "لوحة الملاحظات"},
+    {"a11y_toggle_sidebar", "Toggle sidebar", "إظهار الشريط الجانبي أو إخفاؤه"},
 }};
 
 namespace {
