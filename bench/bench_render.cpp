@@ -237,7 +237,8 @@ struct Shown {
     LinksPage* page = nullptr;
 };
 
-void show_page(Shown& shown, Session& session, const QString& view)
+// Waits for the page's first render to end, or with `first_screen` only for its first screen.
+void show_page(Shown& shown, Session& session, const QString& view, bool first_screen = false)
 {
     set_theme(QStringLiteral("dark"));
     set_appearance_mode(QStringLiteral("Dark"));
@@ -251,6 +252,13 @@ void show_page(Shown& shown, Session& session, const QString& view)
     QEventLoop loop;
     QObject::connect(shown.page, &LinksPage::render_finished, &loop,
                      [&loop](const QString&) { loop.quit(); });
+    if (first_screen) {
+        QObject::connect(shown.page, &LinksPage::chunk_drawn, &loop, [&loop](const QString&, int, int end) {
+            if (end >= 72) {
+                loop.quit();
+            }
+        });
+    }
     loop.exec();
     QApplication::processEvents();
 }
@@ -291,36 +299,45 @@ std::pair<double, int> time_first_screen(Shown& shown, Start start)
     return {static_cast<double>(t.nsecsElapsed()) / 1e6, drawn};
 }
 
-void print_times(const QString& name, const std::vector<double>& times)
-{
-    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f}\n", qPrintable(name), median(times),
-                *std::max_element(times.begin(), times.end()));
-    std::fflush(stdout);
-}
-
 // From the end of the search delay (the delayed render runs) to the first screen of matches painted.
 int run_search_rerender_case(const QString& dir, const QString& name)
 {
-    Session session(dir);
-    Shown shown;
-    show_page(shown, session, QStringLiteral("Desktop"));
     const QString queries[] = {QStringLiteral("strasse"),      QStringLiteral("notes 9"),
                                QStringLiteral("ΣΕΛΊΔΑ 1"),     QStringLiteral("site4"),
                                QStringLiteral("reading list"), QStringLiteral("café")};
+    const auto type = [](Shown& shown, const QString& q) {
+        shown.page->findChild<QLineEdit*>(QStringLiteral("search_entry"))->setText(q);
+        return time_first_screen(shown, [&] { shown.page->render(); });
+    };
     std::vector<double> times;
-    for (int round = 0; round < 3; ++round) {
-        for (const QString& q : queries) {
-            shown.page->findChild<QLineEdit*>(QStringLiteral("search_entry"))->setText(q);
-            const auto [ms, drawn] = time_first_screen(shown, [&] { shown.page->render(); });
-            times.push_back(ms);
-            if (qEnvironmentVariableIsSet("PELLIO_BENCH_DETAIL")) {
-                std::printf("{\"name\": \"%s_query\", \"query\": \"%s\", \"ms\": %.1f, \"shown\": %d}\n",
-                            qPrintable(name), qPrintable(q), ms, drawn);
+    {
+        Session session(dir);
+        Shown shown;
+        show_page(shown, session, QStringLiteral("Desktop"));
+        for (int round = 0; round < 3; ++round) {
+            for (const QString& q : queries) {
+                const auto [ms, drawn] = type(shown, q);
+                times.push_back(ms);
+                if (qEnvironmentVariableIsSet("PELLIO_BENCH_DETAIL")) {
+                    std::printf("{\"name\": \"%s_query\", \"query\": \"%s\", \"ms\": %.1f, \"shown\": %d}\n",
+                                qPrintable(name), qPrintable(q), ms, drawn);
+                }
+                QApplication::processEvents();
             }
-            QApplication::processEvents();
         }
     }
-    print_times(name, times);
+    // Apart: a search with no match typed the moment the first screen is painted, before the page
+    // has its copy of the library in memory, so it reads the whole file.
+    double cold_ms = 0.0;
+    {
+        Session session(dir);
+        Shown shown;
+        show_page(shown, session, QStringLiteral("Desktop"), true);
+        cold_ms = type(shown, queries[2]).first;
+    }
+    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f, \"cold_no_match_ms\": %.1f}\n",
+                qPrintable(name), median(times), *std::max_element(times.begin(), times.end()), cold_ms);
+    std::fflush(stdout);
     return 0;
 }
 

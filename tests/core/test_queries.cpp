@@ -67,15 +67,22 @@ TEST(LinkQuery, ReadsAsTheWholeListFunctionsFilterSearchAndSort)
         EXPECT_FALSE(read.failed());
         EXPECT_EQ(read.library_count(), 300);
         EXPECT_EQ(ids_of(*read.rows()), ids_of(expected));
+        // Whatever it kept, a read of the file that ended gives the whole library for later reads.
+        ASSERT_TRUE(read.everything());
+        EXPECT_EQ(ids_of(*read.everything()), ids_of(all));
 
-        // From the copy in memory, with and without its category order made beforehand: with
-        // it, the category order shows its rows as they come, like the other order.
+        // From the copy in memory, with and without its folded texts and category order made
+        // beforehand: with the order, the category order shows its rows as they come.
         const auto copy = std::make_shared<const std::vector<LinkRow>>(all);
         const auto order = std::make_shared<const std::vector<std::uint32_t>>(category_order(all));
+        auto texts = std::make_shared<std::vector<QString>>();
+        for (const LinkRow& row : all) {
+            texts->push_back(LinkSearchCache::haystack(row));
+        }
         for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(ordered ? "ordered copy" : "copy");
+            SCOPED_TRACE(ordered ? "ordered copy with texts" : "copy");
             LinkSearchCache memory_cache;
-            LinkQueryRead from_memory(library.db(), query, memory_cache, copy, nullptr,
+            LinkQueryRead from_memory(library.db(), query, memory_cache, copy, ordered ? texts : nullptr,
                                       ordered ? order : nullptr);
             from_memory.read(1, 0, false);
             if (from_memory.reading()) {
@@ -83,6 +90,7 @@ TEST(LinkQuery, ReadsAsTheWholeListFunctionsFilterSearchAndSort)
             }
             from_memory.read_all();
             EXPECT_EQ(ids_of(*from_memory.rows()), ids_of(expected));
+            EXPECT_FALSE(from_memory.everything());
         }
     }
 }

@@ -29,6 +29,16 @@ struct LinksPageTestAccess {
     static const std::optional<QPixmap>& icon_open(const LinksPage* page) { return page->_icon_open; }
     static const std::optional<QPixmap>& icon_edit(const LinksPage* page) { return page->_icon_edit; }
     static const std::optional<QPixmap>& icon_delete(const LinksPage* page) { return page->_icon_delete; }
+    // How many links the page's copy in memory holds (none: -1), and whether its folded texts and
+    // category order have arrived.
+    static int copy_size(const LinksPage* page)
+    {
+        return page->_all_links ? static_cast<int>(page->_all_links->size()) : -1;
+    }
+    static bool copy_complete(const LinksPage* page)
+    {
+        return page->_all_links && page->_all_haystacks && page->_all_by_category;
+    }
     static const std::optional<std::pair<QString, int>>& action_icon_key(const LinksPage* page)
     {
         return page->_action_icon_key;

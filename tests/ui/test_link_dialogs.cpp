@@ -46,8 +46,8 @@ protected:
     qint64 add_link(const QString& title, std::optional<qint64> category = std::nullopt,
                     std::optional<QString> image = std::nullopt)
     {
-        db()->add_link(title, QStringLiteral("https://example.org/") + title, category, image);
-        return db()->list_links().front().id;
+        return app->session()->library().add_link(title, QStringLiteral("https://example.org/") + title, category,
+                                                  image);
     }
 
     static void type(QLineEdit* entry, const QString& text)

@@ -6,6 +6,8 @@
 #include "pellio/ui/session/session.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/links/link_query.h"
+#include "pellio/core/links/link_search_cache.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/link_canvas.h"
@@ -72,24 +74,16 @@ protected:
     }
 
     LinksPage* page() { return AppTestAccess::links_page(app); }
+    // Reads; the tests write through the library, as the program does, so the page hears of it.
     Database* db() { return &app->session()->library().db(); }
+    Library& library() { return app->session()->library(); }
 
-    qint64 category(const QString& name)
-    {
-        db()->add_category(name);
-        for (const CategoryRow& c : db()->list_categories()) {
-            if (c.name == name) {
-                return c.id;
-            }
-        }
-        return -1;
-    }
+    qint64 category(const QString& name) { return library().add_category(name); }
 
     qint64 add(const QString& title, const QString& url = QStringLiteral("https://example.com/"),
                std::optional<qint64> category_id = std::nullopt, std::optional<QString> image = std::nullopt)
     {
-        db()->add_link(title, url, category_id, image);
-        return db()->list_links().front().id;
+        return library().add_link(title, url, category_id, image);
     }
 
     // A real picture in the image folder, as the store names them.
@@ -196,7 +190,7 @@ TEST_F(LinksPageTest, EmptyStatesInBothLanguages)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + " search '" + c.search + "' filter " + c.filter);
         for (const LinkRow& r : db()->list_links()) {
-            db()->delete_link(r.id);
+            library().delete_link(r.id);
         }
         if (!c.library_empty) {
             add(QStringLiteral("Something"));
@@ -299,7 +293,7 @@ TEST_F(LinksPageTest, CategoryFilterWithAwkwardNamesAndAfterDeletion)
     }
 
     LinksPageTestAccess::cat_filter_opt(page())->setCurrentText("work");
-    db()->delete_category(work_lower);
+    library().delete_category(work_lower);
     render();
     EXPECT_EQ(page()->cat_filter_var(), "All");
     EXPECT_EQ(shown().size(), 4);
@@ -310,6 +304,8 @@ TEST_F(LinksPageTest, DesktopDrawsInChunksOfEightOnLinesOfSix)
     for (int i = 0; i < 25; ++i) {
         add(QStringLiteral("Link %1").arg(i), QStringLiteral("https://%1.example/").arg(i));
     }
+    settle();
+    chunks.clear();
     page()->render();
     // The first chunk is drawn before render returns.
     ASSERT_EQ(chunks.size(), 1u);
@@ -405,10 +401,10 @@ TEST_F(LinksPageTest, NewerRenderSupersedesALongOne)
 TEST_F(LinksPageTest, PlaceholderTileTakesClicksExceptOnItsSymbol)
 {
     const QString gone = picture();
+    ASSERT_TRUE(QFile::remove(QDir(AppTestAccess::data_dir(app)).filePath(gone)));
     add("with picture", "https://pic.example/", std::nullopt, picture());
     add("picture removed", "https://gone.example/", std::nullopt, gone);
     add("no picture", "https://none.example/");
-    ASSERT_TRUE(QFile::remove(QDir(AppTestAccess::data_dir(app)).filePath(gone)));
     render();
     ASSERT_EQ(canvas()->count(), 3);
     const LinkCell* cells[] = {canvas()->cell(0), canvas()->cell(1), canvas()->cell(2)};
@@ -607,6 +603,15 @@ TEST_F(LinksPageTest, TypingFiveCharactersRendersOnceAfterTheLastKey)
     pump(300);
     EXPECT_EQ(page()->render_count(), before + 1);
     EXPECT_EQ(shown(), QStringList({"hello world"}));
+
+    // An edit renders at once, and the render its broken-link marks asked for is not repeated.
+    const int after_search = page()->render_count();
+    library().update_link(db()->list_links().front().id, QStringLiteral("hello there"),
+                          QStringLiteral("https://example.com/"), std::nullopt, std::nullopt);
+    EXPECT_EQ(page()->render_count(), after_search + 1);
+    pump(500);
+    EXPECT_EQ(page()->render_count(), after_search + 1);
+    EXPECT_EQ(shown(), QStringList({"hello there"}));
 }
 
 TEST_F(LinksPageTest, ControlsRenderAndLanguageRelabels)
@@ -760,13 +765,56 @@ TEST_F(LinksPageTest, SearchFollowsAnEditedTitle)
     LinksPageTestAccess::search_entry(page())->setText("ALPHA");
     render();
     EXPECT_EQ(shown(), QStringList({"alpha"}));
-    db()->update_link(id, QStringLiteral("Beta"), QStringLiteral("https://a.example/"), std::nullopt,
-                      std::nullopt);
+    library().update_link(id, QStringLiteral("Beta"), QStringLiteral("https://a.example/"), std::nullopt,
+                          std::nullopt);
     render();
     EXPECT_TRUE(shown().isEmpty());
     LinksPageTestAccess::search_entry(page())->setText("beta");
     render();
     EXPECT_EQ(shown(), QStringList({"Beta"}));
+}
+
+// A search that reads the whole file leaves the page its copy of the library; searches and the
+// category order from the copy, its folded texts and order made on other threads, then show what
+// a read of the file shows.
+TEST_F(LinksPageTest, AWholeReadOfTheFileGivesACopyThatAnswersLikeTheFile)
+{
+    const qint64 work = category("Work");
+    const qint64 zeta = category("zeta");
+    for (int i = 0; i < 60; ++i) {
+        const std::optional<qint64> in = i % 3 == 0 ? std::nullopt : std::optional(i % 3 == 1 ? work : zeta);
+        add(i % 2 == 0 ? QStringLiteral("Straße %1").arg(i) : QStringLiteral("ΣΕΛΊΔΑ %1").arg(i),
+            QStringLiteral("https://site%1.example/").arg(i % 7), in);
+    }
+    LinksPageTestAccess::search_entry(page())->setText("no such text");
+    render();
+    EXPECT_EQ(message(), NOT_FOUND_EN);
+    EXPECT_EQ(LinksPageTestAccess::copy_size(page()), 60);
+    QElapsedTimer waited;
+    waited.start();
+    while (!LinksPageTestAccess::copy_complete(page()) && waited.elapsed() < 5000) {
+        pump(10);
+    }
+    ASSERT_TRUE(LinksPageTestAccess::copy_complete(page()));
+
+    const struct {
+        const char* search;
+        const char* sort;
+    } cases[] = {{"strasse 1", "Newest"}, {"σελίδα", "Category"}, {"SITE3", "Category"}, {"", "Category"},
+                 {"zzz", "Category"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " / " + c.sort);
+        LinksPageTestAccess::search_entry(page())->setText(QString::fromUtf8(c.search));
+        LinksPageTestAccess::sort_opt(page())->setCurrentText(QString::fromUtf8(c.sort));
+        render();
+        LinkSearchCache cache;
+        QStringList expected;
+        for (const LinkRow& row : run_link_query(*db(), page()->query(), cache)) {
+            expected << row.title;
+        }
+        EXPECT_EQ(shown(), expected);
+        EXPECT_EQ(LinksPageTestAccess::copy_size(page()), 60);
+    }
 }
 
 TEST_F(LinksPageTest, PendingTimersDieWithThePage)

@@ -21,6 +21,11 @@ LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCac
     ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
     if (!_all) {
         _reader = std::make_unique<LinkReader>(db);
+        const bool keeps_all = _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category &&
+                               !_only_ids;
+        if (!keeps_all) {
+            _everything = std::make_shared<std::vector<LinkRow>>();
+        }
     }
 }
 
@@ -54,6 +59,9 @@ void LinkQueryRead::read(std::size_t wanted, qint64 budget_ns, bool read_ahead)
             _reading = _reader->read(batch, READ_BATCH);
             for (const LinkRow& r : batch) {
                 _ids.push_back(r.id);
+                if (_everything) {
+                    _everything->push_back(r);
+                }
             }
             filter_by_category(batch, _filter);
             if (_only_ids) {

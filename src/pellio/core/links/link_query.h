@@ -70,12 +70,15 @@ public:
     int library_count() const;
     // The kept rows; the vector grows while reading.
     const std::shared_ptr<std::vector<LinkRow>>& rows() const { return _rows; }
-    // Whether the query keeps every link in the "Newest" order: its finished rows are then the
-    // whole library, fit to be given as `all` to later reads.
-    bool keeps_everything() const
+    // Every link of the library in the "Newest" order, once a read of the file has reached its end
+    // whatever the query kept: fit to be given as `all` to later reads. Null before the end, after
+    // a failure, and for a read from memory.
+    Rows everything() const
     {
-        return _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category &&
-               !_only_ids;
+        if (_reading || _failed || _all) {
+            return nullptr;
+        }
+        return _everything ? _everything : _rows;
     }
 
 private:
@@ -100,6 +103,8 @@ private:
     std::shared_ptr<std::vector<LinkRow>> _rows = std::make_shared<std::vector<LinkRow>>();
     // Every link read, for the search cache to forget the others.
     std::vector<qint64> _ids;
+    // Every row read, unless the kept rows are every row in the file's order anyway.
+    std::shared_ptr<std::vector<LinkRow>> _everything;
     CategorySortKeys _keys;
 };
 

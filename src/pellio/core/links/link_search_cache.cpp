@@ -47,8 +47,7 @@ bool LinkSearchCache::matches(const LinkRow& row, const QString& needle)
 
 QString LinkSearchCache::haystack(const LinkRow& row)
 {
-    const Entry& e = _entry(row);
-    return e.title + QChar(0x1F) + e.url;
+    return fold_case(row.title) + QChar(0x1F) + fold_case(row.url);
 }
 
 void LinkSearchCache::search(std::vector<LinkRow>& rows, const QString& text)

@@ -25,8 +25,8 @@ public:
     // Whether the row's folded title or URL contains a non-empty needle.
     bool matches(const LinkRow& row, const QString& needle);
     // The row's folded title and URL in one text, parted by a character no search holds: a needle
-    // is in it exactly when matches() says so.
-    QString haystack(const LinkRow& row);
+    // is in it exactly when matches() says so. Touches no cache, so any thread may call it.
+    static QString haystack(const LinkRow& row);
 
     // Forgets links that no render showed lately: called with the ids of a whole read.
     void keep_only(const std::vector<LinkRow>& rows);

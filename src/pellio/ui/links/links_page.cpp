@@ -292,6 +292,8 @@ struct LinksPage::RenderRead {
     std::unique_ptr<LinkQueryRead> read;
     int shown = 0;
     bool started = false;
+    // Whether the read's rows were taken as the copy in memory.
+    bool kept = false;
 };
 
 namespace {
@@ -308,6 +310,8 @@ constexpr int FIRST_SCREEN_ROWS = 120;
 
 void LinksPage::render()
 {
+    // A render reads the page's state as it is now: one still scheduled would only repeat it.
+    _search_after_id->stop();
     ++_render_count;
     const QString token = _tokens.renew();
     refresh_category_filter();
@@ -350,6 +354,12 @@ void LinksPage::_render_step(const QString& token, bool first)
         const auto wanted = static_cast<std::size_t>(render->shown) + static_cast<std::size_t>(render->chunk);
         read.read(wanted, first ? FIRST_READ_NS : READ_STEP_NS, render->shown >= FIRST_SCREEN_ROWS);
     }
+    if (!render->kept && read.everything() && render->generation == db->links_generation()) {
+        // Any read of the whole file gives the copy, whatever it kept, and as soon as it ends, while
+        // its last chunks are still being shown: its folded texts and order come long before.
+        render->kept = true;
+        _keep_all_links(read.everything(), render->generation);
+    }
     const int count = static_cast<int>(read.rows()->size());
     if (!read.reading() && count == 0) {
         if (read.failed()) {
@@ -367,15 +377,6 @@ void LinksPage::_render_step(const QString& token, bool first)
         _show_chunk(*render);
     }
     if (!read.reading() && render->shown >= count) {
-        if (!read.failed() && read.keeps_everything() && render->generation == db->links_generation()) {
-            _all_links = read.rows();
-            _all_haystacks.reset();
-            _haystacks_made = std::make_shared<std::vector<QString>>();
-            _haystacks_made->reserve(_all_links->size());
-            _all_links_generation = render->generation;
-            QTimer::singleShot(0, this, [this] { _make_haystacks_step(); });
-            _start_category_order();
-        }
         _read.reset();
         emit render_finished(token);
         return;
@@ -383,53 +384,44 @@ void LinksPage::_render_step(const QString& token, bool first)
     QTimer::singleShot(CHUNK_DELAY_MS, this, [this, token] { _render_step(token, false); });
 }
 
-void LinksPage::_start_category_order()
+void LinksPage::_keep_all_links(LinkQueryRead::Rows rows, quint64 generation)
 {
+    _all_links = std::move(rows);
+    _all_links_generation = generation;
+    _all_haystacks.reset();
     _all_by_category.reset();
-    // The folding and the sort of a large library take tens of milliseconds: off the window's
-    // thread, on rows nobody changes (a new generation makes a new copy).
+    // Folding and sorting 100,000 links take a few hundred milliseconds: off the window's thread,
+    // on rows nobody changes (a new generation makes a new copy), the two at once.
     const QPointer<LinksPage> page(this);
-    const LinkQueryRead::Rows rows = _all_links;
-    const quint64 generation = _all_links_generation;
-    QThreadPool::globalInstance()->start([page, rows, generation] {
-        auto order = std::make_shared<const std::vector<std::uint32_t>>(category_order(*rows));
+    const LinkQueryRead::Rows all = _all_links;
+    const auto deliver = [page, all, generation](auto&& apply) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [page, rows, generation, order = std::move(order)]() mutable {
-                if (page && page->_all_links == rows && page->_all_links_generation == generation) {
-                    page->_all_by_category = std::move(order);
-                    // A category render still reading the slow way starts again on the order.
-                    if (page->_read && page->_read->read->reading() && page->sort_mode() == SortMode::category) {
-                        page->render();
-                    }
+            [page, all, generation, apply = std::forward<decltype(apply)>(apply)]() mutable {
+                if (page && page->_all_links == all && page->_all_links_generation == generation) {
+                    apply(*page);
                 }
             },
             Qt::QueuedConnection);
-    });
-}
-
-void LinksPage::_make_haystacks_step()
-{
-    // A search over the copy in memory then compares one folded text per link.
-    if (!_all_links || !_haystacks_made || _all_links_generation != db->links_generation()) {
-        _haystacks_made.reset();
-        return;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const std::size_t total = _all_links->size();
-    while (_haystacks_made->size() < total && clock.nsecsElapsed() < READ_STEP_NS) {
-        const std::size_t end = std::min(total, _haystacks_made->size() + 256);
-        for (std::size_t i = _haystacks_made->size(); i < end; ++i) {
-            _haystacks_made->push_back(_search_cache.haystack((*_all_links)[i]));
+    };
+    QThreadPool::globalInstance()->start([all, deliver] {
+        auto texts = std::make_shared<std::vector<QString>>();
+        texts->reserve(all->size());
+        for (const LinkRow& row : *all) {
+            texts->push_back(LinkSearchCache::haystack(row));
         }
-    }
-    if (_haystacks_made->size() < total) {
-        QTimer::singleShot(0, this, [this] { _make_haystacks_step(); });
-        return;
-    }
-    _all_haystacks = std::move(_haystacks_made);
-    _haystacks_made.reset();
+        deliver([texts = LinkQueryRead::Texts(std::move(texts))](LinksPage& p) { p._all_haystacks = texts; });
+    });
+    QThreadPool::globalInstance()->start([all, deliver] {
+        auto order = std::make_shared<const std::vector<std::uint32_t>>(category_order(*all));
+        deliver([order = LinkQueryRead::Order(std::move(order))](LinksPage& p) {
+            p._all_by_category = order;
+            // A category render still reading the slow way starts again on the order.
+            if (p._read && p._read->read->reading() && p.sort_mode() == SortMode::category) {
+                p.render();
+            }
+        });
+    });
 }
 
 void LinksPage::_show_chunk(RenderRead& read)

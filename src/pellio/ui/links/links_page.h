@@ -137,13 +137,10 @@ private:
     std::unique_ptr<RenderRead> _read;
     // Every link as the last whole read of the unchanged library gave them, and its generation.
     LinkQueryRead::Rows _all_links;
+    // Each link's folded text and the category order of the copy, made on pool threads.
     LinkQueryRead::Texts _all_haystacks;
-    // Made a few milliseconds at a time while the window is idle, for the copy in memory.
-    std::shared_ptr<std::vector<QString>> _haystacks_made;
-    void _make_haystacks_step();
-    // The copy's category order, sorted on a pool thread as soon as the copy is made.
     LinkQueryRead::Order _all_by_category;
-    void _start_category_order();
+    void _keep_all_links(LinkQueryRead::Rows rows, quint64 generation);
     quint64 _all_links_generation = 0;
     LinkSearchCache _search_cache;
     LinkListModel* _model = nullptr;
