@@ -60,6 +60,17 @@ e2e_wait_window() {
   return 1
 }
 
+# e2e_accept_error: presses Return on the window titled "Error", as a person would, or closes it.
+# The box closes on the key press and its program ends; xdotool then fails on the gone window
+# before sending the release, and the server repeats a Return held down into every later window.
+# The release is sent on its own, whatever happened.
+e2e_accept_error() {
+  local wid
+  wid=$(xdotool search --name '^Error$' | head -n1)
+  xdotool windowactivate --sync "$wid" key --window "$wid" Return 2>/dev/null || wmctrl -c "Error"
+  xdotool keyup Return 2>/dev/null || true
+}
+
 # e2e_screenshot FILE: the whole screen as PNG.
 e2e_screenshot() {
   sleep "${E2E_SETTLE:-1.5}"

@@ -69,8 +69,7 @@ LOCALAPPDATA="$tmp" "$bin" >"$out/damaged.log" 2>&1 &
 pid=$!
 if e2e_wait_window "Error"; then
   E2E_SETTLE=0.5 e2e_screenshot "$out/damaged-db-error.png"
-  wid=$(xdotool search --name '^Error$' | head -n1)
-  xdotool windowactivate --sync "$wid" key --window "$wid" Return 2>/dev/null || wmctrl -c "Error"
+  e2e_accept_error
   e2e_wait_exit "$pid" 20; status=$E2E_STATUS
   after=$(sha256sum "$tmp/voRNA_pro_pellio/data.db" | cut -d' ' -f1)
   if [ "$status" != 0 ] && [ "$status" != timeout ] && [ "$before" = "$after" ]; then

@@ -44,8 +44,7 @@ PY
 before=$(sha256sum "$tmp/voRNA_pro_pellio/data.db" | cut -d' ' -f1)
 if faults_start foreign-db "Error"; then
   E2E_SETTLE=0.5 e2e_screenshot "$out/foreign-db-error.png"
-  wid=$(xdotool search --name '^Error$' | head -n1)
-  xdotool windowactivate --sync "$wid" key --window "$wid" Return 2>/dev/null || wmctrl -c "Error"
+  e2e_accept_error
   e2e_wait_exit "$pid" 20; status=$E2E_STATUS
   after=$(sha256sum "$tmp/voRNA_pro_pellio/data.db" | cut -d' ' -f1)
   extra=$(ls "$tmp/voRNA_pro_pellio" | grep -c 'data.db-' || true)
