@@ -145,15 +145,7 @@ bool LinkCare::check_links(const std::vector<LinkRow>& links)
                        ++shared->done;
                    });
     }
-    _pool->start([this, shared = _shared] {
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->finished = true;
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { _drain(); }, Qt::QueuedConnection);
-    });
-    _drain_timer->start();
+    _start_pool();
     return true;
 }
 
@@ -198,6 +190,13 @@ bool LinkCare::fetch_missing_icons(const std::vector<LinkRow>& links)
                        }
                    });
     }
+    _start_pool();
+    return true;
+}
+
+void LinkCare::_start_pool()
+{
+    // The pool says when its last request ended; the window drains the results on its timer.
     _pool->start([this, shared = _shared] {
         {
             const std::lock_guard lock(shared->mutex);
@@ -207,7 +206,6 @@ bool LinkCare::fetch_missing_icons(const std::vector<LinkRow>& links)
             this, [this] { _drain(); }, Qt::QueuedConnection);
     });
     _drain_timer->start();
-    return true;
 }
 
 void LinkCare::cancel()

@@ -83,6 +83,7 @@ private:
     struct Shared;
 
     bool _begin(Run run, const QString& title, int total);
+    void _start_pool();
     void _drain();
     void _save_checks();
     void _finish();
