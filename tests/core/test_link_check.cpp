@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <mutex>
@@ -152,6 +153,21 @@ TEST(LinkCheck, EachServerBehaviourGivesItsStatusWithinTheBound)
     check_link(srv.url("/ok"), limits);
     EXPECT_EQ(srv.request_count("/ok"), before + 1);
     EXPECT_EQ(srv.requests().back().method, "HEAD");
+}
+
+// A name no resolver gives an address for ("invalid" is reserved for that) is a broken link. Where
+// the system's resolver cannot be asked at all, there is nothing to learn here.
+TEST(LinkCheck, ANameWithNoAddressIsBroken)
+{
+    const QString host = QStringLiteral("no-such-host.invalid");
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::HostNotFound) {
+        GTEST_SKIP() << "the resolver did not say 'no such host': " << info.errorString().toStdString();
+    }
+    const LinkCheckResult result =
+        check_link(QStringLiteral("https://") + host + QStringLiteral("/page"), quick_limits());
+    EXPECT_EQ(link_status_text(result.status).toStdString(), "broken") << result.detail.toStdString();
+    EXPECT_EQ(result.http_status, 0);
 }
 
 TEST(LinkCheck, PoolKeepsToTwoPerHostAndEightInAll)
