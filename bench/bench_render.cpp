@@ -360,7 +360,7 @@ int run_sort_case(const QString& dir, const QString& name)
         time_first_screen(shown, [&] { choose(0); });
         QApplication::processEvents();
     }
-    // The order the page makes off the window's thread after its first render, timed alone.
+    // The order the page makes off the window's thread once it holds its copy of the library, timed alone.
     const std::vector<LinkRow> rows = session.library().db().list_links();
     QElapsedTimer clock;
     clock.start();
