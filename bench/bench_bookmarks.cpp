@@ -160,9 +160,10 @@ int main(int argc, char** argv)
         const auto again = Clock::now();
         library.redo();
         const double redo_ms = ms_since(again);
-        std::printf("{\"name\": \"undo_import_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"redo_ms\": %.1f, "
-                    "\"links\": %d, \"peak_rss_mb\": %.1f}\n",
-                    undo_ms, undo_cpu_ms, redo_ms, summary.imported, peak_rss_mb());
+        std::printf(
+            "{\"name\": \"undo_import_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"redo_ms\": %.1f, "
+            "\"links\": %d, \"peak_rss_mb\": %.1f}\n",
+            undo_ms, undo_cpu_ms, redo_ms, summary.imported, peak_rss_mb());
         std::fflush(stdout);
     }
 

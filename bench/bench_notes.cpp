@@ -7,7 +7,7 @@
 // of them (tail_ms) over that of the first tenth (head_ms); PELLIO_BENCH_CHUNKS=1 prints every chunk
 // time on the error output.
 #include "bench_support.h"
-#include "pellio/core/notes/note_colors.h"
+#include "pellio/core/foundation/note_colors.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/notes/note_board.h"
 #include "pellio/ui/notes/note_card.h"

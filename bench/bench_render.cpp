@@ -275,11 +275,11 @@ std::pair<double, int> time_first_screen(Shown& shown, Start start)
     bool finished = false;
     int drawn = 0;
     QEventLoop wait;
-    const auto done = QObject::connect(shown.page, &LinksPage::render_finished, &wait,
-                                       [&finished, &wait](const QString&) {
-                                           finished = true;
-                                           wait.quit();
-                                       });
+    const auto done =
+        QObject::connect(shown.page, &LinksPage::render_finished, &wait, [&finished, &wait](const QString&) {
+            finished = true;
+            wait.quit();
+        });
     const auto chunk = QObject::connect(shown.page, &LinksPage::chunk_drawn, &wait,
                                         [&drawn, &wait, &shown](const QString& token, int, int end) {
                                             if (token == shown.page->_render_token()) {
@@ -366,10 +366,11 @@ int run_sort_case(const QString& dir, const QString& name)
     clock.start();
     const std::size_t ordered = category_order(rows).size();
     const double order_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f, \"first_ms\": %.1f, "
-                "\"order_ms\": %.1f, \"rows\": %zu}\n",
-                qPrintable(name), median(times), *std::max_element(times.begin(), times.end()), times.front(),
-                order_ms, ordered);
+    std::printf(
+        "{\"name\": \"%s\", \"ms\": %.1f, \"max_ms\": %.1f, \"first_ms\": %.1f, "
+        "\"order_ms\": %.1f, \"rows\": %zu}\n",
+        qPrintable(name), median(times), *std::max_element(times.begin(), times.end()), times.front(),
+        order_ms, ordered);
     std::fflush(stdout);
     return 0;
 }
@@ -463,11 +464,12 @@ int main(int argc, char** argv)
         QString dir;
         const char* view;
     };
-    const Case cases[] = {{"render_desktop_1000", small, "Desktop"},  {"render_list_1000", small, "List"},
-                          {"render_desktop_10000", large, "Desktop"}, {"render_list_10000", large, "List"},
-                          {"render_desktop_100000", huge, "Desktop"}, {"render_list_100000", huge, "List"},
-                          {"search_rerender_100000", huge, "search"}, {"sort_category_100000", huge, "sort_category"},
-                          {"scroll_100000", huge, "scroll"}};
+    const Case cases[] = {
+        {"render_desktop_1000", small, "Desktop"},  {"render_list_1000", small, "List"},
+        {"render_desktop_10000", large, "Desktop"}, {"render_list_10000", large, "List"},
+        {"render_desktop_100000", huge, "Desktop"}, {"render_list_100000", huge, "List"},
+        {"search_rerender_100000", huge, "search"}, {"sort_category_100000", huge, "sort_category"},
+        {"scroll_100000", huge, "scroll"}};
     int status = 0;
     for (const Case& c : cases) {
         if (!with_huge && c.dir == huge) {

@@ -36,7 +36,8 @@ QList<std::pair<qsizetype, qsizetype>> tags_by_pattern(const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Pages arrive as bytes and are decoded as UTF-8 with invalid bytes dropped.
-    const QString page = pellio::decode_page_text(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QString page =
+        pellio::decode_page_text(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
 
     // The pattern is quadratic on some pages; compare on pages small enough for it.
     if (page.size() <= 4096) {

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray type = cut < 0 ? QByteArray() : bytes.left(cut);
     const QByteArray disposition = cut < 0 ? bytes : bytes.mid(cut + 1);
     const QString name = pellio::_installer_file_name(type, disposition);
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*\\.[A-Za-z0-9._-]*[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    static const QRegularExpression allowed(
+        QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*\\.[A-Za-z0-9._-]*[A-Za-z0-9][A-Za-z0-9._-]*$"));
     require(allowed.match(name).hasMatch());
     require(name != QLatin1StringView(".") && name != QLatin1StringView(".."));
     return 0;

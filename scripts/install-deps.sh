@@ -6,7 +6,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ ninja-build make pkg-config
+  cmake g++ ninja-build make pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev
   nlohmann-json3-dev libicu-dev libgumbo-dev

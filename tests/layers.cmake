@@ -1,14 +1,30 @@
 # Fails when a source includes a folder above its own layer:
+#   core/foundation < core/net < core/storage < core/notes, core/bookmarks < core/library
+#     < core/links < core/sync, core/update
 #   core  <  ui/style, ui/images  <  ui/session  <  ui/dialogs  <  ui/links, ui/notes  <  ui/shell
-# A folder may include its own files and those of the layers below it; ui/links and ui/notes do not
-# include each other, and ui/session includes no Qt Widgets header. Scans at test time, so a new
+# A folder may include its own files and those of the floors below it; folders on one floor do
+# not include each other, and ui/session includes no Qt Widgets header. Scans at test time, so a new
 # file is checked as soon as it exists.
 #   cmake -DSRC_DIR=<src/pellio> [-DPLANT=<folder/file>|<header>] -P layers.cmake
 # PLANT adds one include to the scan as if the file had it, to show that the check catches it.
 
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_core "core")
+set(core_foundation "core/foundation")
+set(core_net "${core_foundation};core/net")
+set(core_storage "${core_net};core/storage")
+set(core_floor3 "${core_storage}")
+set(allowed_core_notes "${core_floor3};core/notes")
+set(allowed_core_bookmarks "${core_floor3};core/bookmarks")
+set(core_library "${core_floor3};core/notes;core/bookmarks;core/library")
+set(core_links "${core_library};core/links")
+set(allowed_core_foundation "${core_foundation}")
+set(allowed_core_net "${core_net}")
+set(allowed_core_storage "${core_storage}")
+set(allowed_core_library "${core_library}")
+set(allowed_core_links "${core_links}")
+set(allowed_core_sync "${core_links};core/sync")
+set(allowed_core_update "${core_links};core/update")
 set(allowed_ui_style "core;ui/style")
 set(allowed_ui_images "core;ui/images")
 set(allowed_ui_session "core;ui/style;ui/images;ui/session")
@@ -17,11 +33,9 @@ set(allowed_ui_links "core;ui/style;ui/images;ui/session;ui/dialogs;ui/links")
 set(allowed_ui_notes "core;ui/style;ui/images;ui/session;ui/dialogs;ui/notes")
 set(allowed_ui_shell "core;ui/style;ui/images;ui/session;ui/dialogs;ui/links;ui/notes;ui/shell")
 
-# The layer of a path below src/pellio: "core" for every core folder, else "ui/<folder>".
+# The layer of a path below src/pellio: "core/<folder>" or "ui/<folder>".
 function(layer_of rel out)
-  if(rel MATCHES "^core/")
-    set(${out} "core" PARENT_SCOPE)
-  elseif(rel MATCHES "^(ui/[^/]+)/")
+  if(rel MATCHES "^((core|ui)/[^/]+)/")
     set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
@@ -41,6 +55,10 @@ function(check_include rel header)
   endif()
   if(header MATCHES "^pellio/(.+)$")
     layer_of("${CMAKE_MATCH_1}" to)
+    # The user interface may include any part of core.
+    if(to MATCHES "^core/" AND "core" IN_LIST allowed_${key})
+      return()
+    endif()
     if(NOT to STREQUAL "" AND NOT to IN_LIST allowed_${key})
       set(offences "${offences}\n  ${rel}: ${header}" PARENT_SCOPE)
     endif()

@@ -3,16 +3,16 @@
 // notes go in all four colours, some pinned, some overlapping, some in Arabic or too long for a card.
 #include "pellio/core/storage/db.h"
 
+#include <sqlite3.h>
 #include <QBuffer>
 #include <QColor>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QUuid>
 #include <cstdio>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {

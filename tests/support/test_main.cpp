@@ -1,8 +1,8 @@
 // Test entry: an offscreen QApplication and a fresh data folder for every test.
 #include "support/test_env.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv)
 {

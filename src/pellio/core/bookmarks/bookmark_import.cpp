@@ -60,8 +60,8 @@ std::optional<QByteArray> decode_icon_data_uri(const QString& uri)
 namespace {
 
 // The links to add, oldest first, with duplicates and non-web addresses counted and left out.
-std::vector<NewLink> plan_import(Database& db, const std::vector<Bookmark>& bookmarks, const ImportOptions& options,
-                                 ImportSummary& summary)
+std::vector<NewLink> plan_import(Database& db, const std::vector<Bookmark>& bookmarks,
+                                 const ImportOptions& options, ImportSummary& summary)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString now_text = format_iso(now);

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 
@@ -110,7 +111,7 @@ bool InstanceGuard::ask_primary_to_show(int timeout_ms) const
         if (timer.elapsed() >= timeout_ms) {
             return false;
         }
-        QThread::msleep(RETRY_MS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_MS));
     }
 }
 

@@ -20,7 +20,10 @@ public:
         return std::nullopt;
     }
     std::optional<QString> get_existing_directory(QWidget*, const QString&) override { return std::nullopt; }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     bool open_url(const QString&) override { return false; }
     bool start_detached(const QString& program, const QStringList& args) override
     {

@@ -20,7 +20,8 @@ LibraryChange change(Kind kind, std::vector<qint64> ids)
 
 }  // namespace
 
-Library::Library(const QString& db_path, QObject* parent, const Database::LayoutChangeHook& before_layout_change)
+Library::Library(const QString& db_path, QObject* parent,
+                 const Database::LayoutChangeHook& before_layout_change)
     : QObject(parent), _db(std::make_unique<Database>(db_path, before_layout_change))
 {
     setObjectName(QStringLiteral("library"));
@@ -59,8 +60,9 @@ qint64 Library::add_link(const std::optional<QString>& title, const std::optiona
     return id;
 }
 
-void Library::update_link(qint64 link_id, const std::optional<QString>& title, const std::optional<QString>& url,
-                          std::optional<qint64> category_id, const std::optional<QString>& image_path)
+void Library::update_link(qint64 link_id, const std::optional<QString>& title,
+                          const std::optional<QString>& url, std::optional<qint64> category_id,
+                          const std::optional<QString>& image_path)
 {
     std::optional<LinkRecord> before = _db->link_record(link_id);
     _db->update_link(link_id, title, url, category_id, image_path);
@@ -125,7 +127,8 @@ void Library::delete_link(qint64 link_id)
 qint64 Library::add_category(const std::optional<QString>& name)
 {
     const qint64 id = _db->add_category(name);
-    _record(QStringLiteral("undo_category_added"), name.value_or(QString()).trimmed(), RowIds{{id}, {}, {}}, {});
+    _record(QStringLiteral("undo_category_added"), name.value_or(QString()).trimmed(), RowIds{{id}, {}, {}},
+            {});
     emit categories_changed(change(Kind::added, {id}));
     return id;
 }

@@ -65,8 +65,8 @@ public:
     void delete_category(qint64 category_id);
 
     qint64 add_note(const std::optional<QString>& content, const std::optional<QString>& color);
-    void update_note(qint64 note_id, const std::optional<QString>& content, const std::optional<QString>& color,
-                     bool pinned);
+    void update_note(qint64 note_id, const std::optional<QString>& content,
+                     const std::optional<QString>& color, bool pinned);
     void move_note(qint64 note_id, int pos_x, int pos_y);
     void delete_note(qint64 note_id);
 

@@ -43,8 +43,8 @@ const HistoryStep* take(Database& db, std::deque<HistoryStep>& from, std::deque<
 RowSet swap_rows(Database& db, const RowIds& ids, const RowSet& other_side)
 {
     RowSet current = db.read_rows(ids);
-    const RowIds remove{missing_ids(ids.categories, other_side.categories), missing_ids(ids.links, other_side.links),
-                        missing_ids(ids.notes, other_side.notes)};
+    const RowIds remove{missing_ids(ids.categories, other_side.categories),
+                        missing_ids(ids.links, other_side.links), missing_ids(ids.notes, other_side.notes)};
     db.write_rows(remove, other_side);
     return current;
 }

@@ -1,6 +1,6 @@
 #include "pellio/core/links/link_filter.h"
 
-#include "pellio/core/links/text_fold.h"
+#include "pellio/core/foundation/text_fold.h"
 
 #include <QSet>
 #include <algorithm>

@@ -11,18 +11,22 @@ namespace pellio {
 
 LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCache& cache, Rows all,
                              Texts haystacks, Order by_category)
-    : _cache(cache), _filter(query.filter), _only_ids(query.only_ids),
-      _by_category(query.sort == SortMode::category), _all(std::move(all)),
+    : _cache(cache),
+      _filter(query.filter),
+      _only_ids(query.only_ids),
+      _by_category(query.sort == SortMode::category),
+      _all(std::move(all)),
       _haystacks(_all && haystacks && haystacks->size() == _all->size() ? std::move(haystacks) : nullptr),
-      _order(_by_category && _all && by_category && by_category->size() == _all->size() ? std::move(by_category)
-                                                                                          : nullptr)
+      _order(_by_category && _all && by_category && by_category->size() == _all->size()
+                 ? std::move(by_category)
+                 : nullptr)
 {
     // A search text that cannot be folded keeps every row rather than none.
     ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
     if (!_all) {
         _reader = std::make_unique<LinkReader>(db);
-        const bool keeps_all = _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category &&
-                               !_only_ids;
+        const bool keeps_all =
+            _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category && !_only_ids;
         if (!keeps_all) {
             _everything = std::make_shared<std::vector<LinkRow>>();
         }

@@ -1,6 +1,6 @@
 #include "pellio/core/notes/note_search.h"
 
-#include "pellio/core/links/text_fold.h"
+#include "pellio/core/foundation/text_fold.h"
 
 namespace pellio {
 

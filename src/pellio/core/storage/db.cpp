@@ -1,9 +1,9 @@
 #include "pellio/core/storage/db.h"
 
 #include "pellio/core/foundation/errors.h"
+#include "pellio/core/foundation/note_colors.h"
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/foundation/url_text.h"
-#include "pellio/core/notes/note_colors.h"
 #include "pellio/core/storage/link_checks.h"
 #include "pellio/core/storage/link_reader.h"
 #include "pellio/core/storage/sql_support.h"
@@ -206,8 +206,8 @@ Database::Database(QString path) : Database(std::move(path), LayoutChangeHook{})
 Database::Database(QString path, LayoutChangeHook before_layout_change)
     : db_path(std::move(path)), _before_layout_change(std::move(before_layout_change))
 {
-    conn = std::make_unique<SQLite::Database>(db_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                              BUSY_TIMEOUT_MS);
+    conn = std::make_unique<SQLite::Database>(db_path.toStdString(),
+                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
     sqlite3_extended_result_codes(conn->getHandle(), 1);
 
     // Look at the file before anything may write to it: a file that is not a database, or a damaged
@@ -477,8 +477,9 @@ void Database::delete_note(qint64 note_id)
 
 std::vector<NoteRow> Database::list_notes()
 {
-    Query st(_conn(),
-             (std::string(NOTE_COLUMNS) + "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;").c_str());
+    Query st(
+        _conn(),
+        (std::string(NOTE_COLUMNS) + "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;").c_str());
     std::vector<NoteRow> rows;
     while (st.step()) {
         rows.push_back(note_row_of(st.handle()));

@@ -1,14 +1,14 @@
 // The database's batch and exact-row functions: the bookmark import's one transaction, and the
 // rows as stored with their ids and times, which taking a change back writes again.
 
+#include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/core/storage/sql_support.h"
-#include "pellio/core/foundation/timestamp.h"
 
 #include <QHash>
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace pellio {
 
@@ -19,7 +19,8 @@ namespace {
 // How many links a batch adds between two progress reports.
 constexpr qint64 PROGRESS_STEP = 250;
 
-const char* const LINK_RECORD_COLUMNS = "SELECT id, title, url, category_id, image_path, created_at FROM links ";
+const char* const LINK_RECORD_COLUMNS =
+    "SELECT id, title, url, category_id, image_path, created_at FROM links ";
 
 LinkRecord link_record_of(sqlite3_stmt* h)
 {
@@ -61,7 +62,6 @@ void delete_ids(SQLite::Database& db, const char* sql, const std::vector<qint64>
         st.reset();
     }
 }
-
 
 // Upserts, never replaces: replacing a category would first delete it, and its links would lose
 // their category through the foreign key.
@@ -143,7 +143,8 @@ AddedRows Database::add_links_batch(const std::function<std::vector<NewLink>()>&
             }
             SQLite::Statement add_category(db, "INSERT INTO categories(name, created_at) VALUES (?, ?);");
             SQLite::Statement add_link(
-                db, "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
+                db,
+                "INSERT INTO links(title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?);");
             qint64 done = 0;
             for (const NewLink& link : links) {
                 std::optional<qint64> category_id;
@@ -196,12 +197,14 @@ RowSet Database::read_rows(const RowIds& ids)
             sqlite3_reset(h);
             sqlite3_bind_int64(h, 1, id);
             if (st.step()) {
-                rows.categories.push_back(CategoryRecord{sqlite3_column_int64(h, 0), text_of(h, 1), text_of(h, 2)});
+                rows.categories.push_back(
+                    CategoryRecord{sqlite3_column_int64(h, 0), text_of(h, 1), text_of(h, 2)});
             }
         }
     }
     {
-        Query st(_conn(), (std::string(LINK_RECORD_COLUMNS) + "WHERE id BETWEEN ? AND ? ORDER BY id;").c_str());
+        Query st(_conn(),
+                 (std::string(LINK_RECORD_COLUMNS) + "WHERE id BETWEEN ? AND ? ORDER BY id;").c_str());
         sqlite3_stmt* h = st.handle();
         rows.links.reserve(ids.links.size());
         for (const auto& [first, last] : id_runs(ids.links)) {

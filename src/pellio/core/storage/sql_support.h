@@ -6,12 +6,12 @@
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/storage/rows.h"
 
-#include <QString>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-#include <optional>
 #include <sqlite3.h>
+#include <QString>
+#include <optional>
 
 namespace pellio::sql {
 

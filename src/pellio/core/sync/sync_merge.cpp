@@ -1,7 +1,7 @@
 #include "pellio/core/sync/sync_merge.h"
 
 #include "pellio/core/bookmarks/canonical_url.h"
-#include "pellio/core/notes/note_colors.h"
+#include "pellio/core/foundation/note_colors.h"
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
 

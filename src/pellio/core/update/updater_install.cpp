@@ -98,7 +98,8 @@ QByteArray _update_script(const QString& installer_path, const QString& app_path
         ++first;
     }
     const qsizetype dot = file_name.lastIndexOf(u'.');
-    const bool msi = dot > first && file_name.mid(dot).compare(QLatin1StringView(".msi"), Qt::CaseInsensitive) == 0;
+    const bool msi =
+        dot > first && file_name.mid(dot).compare(QLatin1StringView(".msi"), Qt::CaseInsensitive) == 0;
 
     const QStringList lines = {
         QStringLiteral("@echo off"),

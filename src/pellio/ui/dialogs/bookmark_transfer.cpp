@@ -166,8 +166,8 @@ bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString&
     const QPointer<QWidget> owner(parent);
     // Shown only when the import is still running after half a second. Owned here through a
     // guard: closing the window it sits on deletes it, and that cancels the import.
-    const QPointer<QProgressDialog> progress =
-        new QProgressDialog(t(QStringLiteral("importing_bookmarks")), t(QStringLiteral("cancel")), 0, 0, parent);
+    const QPointer<QProgressDialog> progress = new QProgressDialog(t(QStringLiteral("importing_bookmarks")),
+                                                                   t(QStringLiteral("cancel")), 0, 0, parent);
     progress->setObjectName(QStringLiteral("import_progress"));
     progress->setWindowTitle(title);
     progress->setWindowModality(Qt::WindowModal);
@@ -176,7 +176,8 @@ bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString&
     progress->setAutoReset(false);
     const QPointer<Session> live(&session);
     const auto cancelled = [&] {
-        return !progress || progress->wasCanceled() || (parent != nullptr && !owner) || !live || live->closing();
+        return !progress || progress->wasCanceled() || (parent != nullptr && !owner) || !live ||
+               live->closing();
     };
     const auto finish = [&] {
         if (progress) {
@@ -213,8 +214,9 @@ bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString&
         const bool quiet = cancelled();
         finish();
         if (!quiet) {
-            seam().show_error(owner, QStringLiteral("Error"),
-                              t(QStringLiteral("import_failed")).arg(shown_path(path), QString::fromUtf8(e.what())));
+            seam().show_error(
+                owner, QStringLiteral("Error"),
+                t(QStringLiteral("import_failed")).arg(shown_path(path), QString::fromUtf8(e.what())));
         }
         return false;
     }
@@ -240,7 +242,8 @@ void choose_and_export_bookmarks(QWidget* parent, Session& session)
         return;
     }
     try {
-        const int count = export_bookmarks(session.library().db(), *path, bookmark_export_options(session.assets()));
+        const int count =
+            export_bookmarks(session.library().db(), *path, bookmark_export_options(session.assets()));
         seam().show_info(parent, title,
                          t(QStringLiteral("export_done")).arg(QString::number(count), shown_path(*path)));
     } catch (const std::exception& e) {

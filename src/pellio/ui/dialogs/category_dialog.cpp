@@ -6,13 +6,13 @@
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/library/library.h"
-#include "pellio/ui/session/session.h"
 #include "pellio/ui/dialogs/dialog_common.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,8 +48,7 @@ bool add_category_reporting(QWidget* parent, Library& db, const QString& name)
     return false;
 }
 
-CategoryDialog::CategoryDialog(QWidget* parent, Session* session)
-    : QDialog(parent), db(&session->library())
+CategoryDialog::CategoryDialog(QWidget* parent, Session* session) : QDialog(parent), db(&session->library())
 {
     setObjectName(QStringLiteral("category_dialog"));
     prepare_dialog(this, t(QStringLiteral("manage_categories")), 520, 380);
@@ -66,8 +65,8 @@ CategoryDialog::CategoryDialog(QWidget* parent, Session* session)
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(0);
 
-    padded(inner, 16, 16, 16, 6)->addWidget(field_caption(panel, QStringLiteral("Existing Categories")), 0,
-                                            Qt::AlignLeft);
+    padded(inner, 16, 16, 16, 6)
+        ->addWidget(field_caption(panel, QStringLiteral("Existing Categories")), 0, Qt::AlignLeft);
 
     auto* list_frame =
         new RoundedFrame(panel, THEME.color(ColorRole::panel2), 12, THEME.color(ColorRole::card_border), 1);

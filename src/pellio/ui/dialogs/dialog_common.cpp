@@ -4,9 +4,9 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/style/theme.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/text_style.h"
+#include "pellio/ui/style/theme.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -109,15 +109,16 @@ QComboBox* styled_option_menu(QWidget* parent)
     const QString panel2 = THEME[ColorRole::panel2];
     const QString text = THEME[ColorRole::text];
     const QString hover = THEME[ColorRole::hover];
-    menu->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 6px;"
-                                       " padding: 0 8px; }"
-                                       "QComboBox:hover { background: %1; }"
-                                       "QComboBox::drop-down { background: %1; width: 26px; border: none;"
-                                       " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-                                       "QComboBox::drop-down:hover { background: %3; }"
-                                       "QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
-                                       " outline: 0; selection-background-color: %3; selection-color: %2; }")
-                            .arg(panel2, text, hover));
+    menu->setStyleSheet(
+        QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 6px;"
+                       " padding: 0 8px; }"
+                       "QComboBox:hover { background: %1; }"
+                       "QComboBox::drop-down { background: %1; width: 26px; border: none;"
+                       " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+                       "QComboBox::drop-down:hover { background: %3; }"
+                       "QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
+                       " outline: 0; selection-background-color: %3; selection-color: %2; }")
+            .arg(panel2, text, hover));
     return menu;
 }
 

@@ -8,8 +8,8 @@
 #include "pellio/ui/style/styled_button.h"
 
 #include <QBoxLayout>
-#include <QVBoxLayout>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace pellio {
 
@@ -47,12 +47,11 @@ QWidget* build_library_actions(QWidget* parent, Session* session, int width)
     const QPointer<Session> owner(session);
     QObject::connect(restore_button, &QAbstractButton::clicked, row, [row, owner] {
         if (owner) {
-            open_restore_dialog(row->window(), owner->data_dir(),
-                                [owner](const QString& file) {
-                                    if (owner) {
-                                        owner->restore_backup(file);
-                                    }
-                                });
+            open_restore_dialog(row->window(), owner->data_dir(), [owner](const QString& file) {
+                if (owner) {
+                    owner->restore_backup(file);
+                }
+            });
         }
     });
     QObject::connect(import_button, &QAbstractButton::clicked, row, [row, owner] {

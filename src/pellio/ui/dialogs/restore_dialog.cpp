@@ -1,8 +1,8 @@
 #include "pellio/ui/dialogs/restore_dialog.h"
 
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/foundation/error_report.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"

@@ -132,7 +132,8 @@ QWidget* SettingsDialog::_build_update_row()
     set_text_color(version, THEME.color(ColorRole::text));
     // At the start like the captions, which the layout places; by default an Arabic text would be
     // put at the far end by its own direction, against the button.
-    const Qt::Alignment start = version->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment start =
+        version->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     version->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
     layout->addWidget(version, 1);
 

@@ -18,9 +18,9 @@ class NeonButton;
 class RoundedFrame;
 struct UpdateInfo;
 
-// Language, theme, updates, the library's backups and transfers, and sync. Every choice takes effect and is stored through the session the
-// moment it is made; "Save" only closes. Window-modal over `parent`; the constructor returns at
-// once with the dialog shown.
+// Language, theme, updates, the library's backups and transfers, and sync. Every choice takes effect and is
+// stored through the session the moment it is made; "Save" only closes. Window-modal over `parent`; the
+// constructor returns at once with the dialog shown.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:

@@ -1,8 +1,8 @@
 #include "pellio/ui/dialogs/update_flow.h"
 
-#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
+#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/net/http.h"
 #include "pellio/ui/dialogs/settings_dialog.h"

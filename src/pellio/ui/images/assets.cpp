@@ -1,8 +1,8 @@
 #include "pellio/ui/images/assets.h"
 
-#include "pellio/ui/images/app_icons.h"
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/net/icon_candidates.h"
+#include "pellio/ui/images/app_icons.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -125,7 +125,8 @@ std::optional<QPixmap> AssetManager::thumb(const std::optional<QString>& rel_pat
     if (pixmap.isNull()) {
         return std::nullopt;
     }
-    const qsizetype kb = qMax<qsizetype>(1, static_cast<qsizetype>(pixmap.width()) * pixmap.height() * 4 / 1024);
+    const qsizetype kb =
+        qMax<qsizetype>(1, static_cast<qsizetype>(pixmap.width()) * pixmap.height() * 4 / 1024);
     _thumb_cache.insert(key, new QPixmap(pixmap), kb);
     return pixmap;
 }

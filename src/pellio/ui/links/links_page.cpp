@@ -1,22 +1,22 @@
 #include "pellio/ui/links/links_page.h"
 
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/core/foundation/error_report.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
+#include "pellio/ui/dialogs/page_title.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/images/assets.h"
-#include "pellio/ui/session/session.h"
 #include "pellio/ui/links/header_layout.h"
-#include "pellio/ui/links/link_drop.h"
 #include "pellio/ui/links/link_care.h"
 #include "pellio/ui/links/link_care_menu.h"
-#include "pellio/ui/images/app_icons.h"
+#include "pellio/ui/links/link_drop.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
-#include "pellio/ui/dialogs/page_title.h"
 #include "pellio/ui/style/popup_menu.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/segmented_button.h"
@@ -25,6 +25,7 @@
 #include "pellio/ui/style/theme.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -37,7 +38,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
-#include <QCoreApplication>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -328,9 +328,8 @@ void LinksPage::render()
     }
     const LinkQuery wanted = query();
     try {
-        read->read =
-            std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, _all_links, _all_haystacks,
-                                            _all_by_category);
+        read->read = std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, _all_links,
+                                                     _all_haystacks, _all_by_category);
     } catch (const std::exception&) {
         // An unreadable library leaves the area empty; the actions that write report their failures.
         _read.reset();
@@ -635,9 +634,8 @@ void LinksPage::dropEvent(QDropEvent* event)
         if (const auto address = single_web_address(event->mimeData())) {
             event->acceptProposedAction();
             // Opened once the browser's drag has ended.
-            QTimer::singleShot(0, this, [this, url = *address] {
-                open_add_dialog_with_address(window(), _session, url);
-            });
+            QTimer::singleShot(
+                0, this, [this, url = *address] { open_add_dialog_with_address(window(), _session, url); });
         }
         return;
     }

@@ -1,6 +1,6 @@
 #include "pellio/ui/notes/note_card.h"
 
-#include "pellio/core/notes/note_colors.h"
+#include "pellio/core/foundation/note_colors.h"
 #include "pellio/ui/notes/note_board.h"
 
 #include <QAccessible>

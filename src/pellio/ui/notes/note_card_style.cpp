@@ -1,7 +1,7 @@
 #include "pellio/ui/notes/note_card_style.h"
 
 #include "pellio/core/foundation/i18n.h"
-#include "pellio/core/notes/note_colors.h"
+#include "pellio/core/foundation/note_colors.h"
 #include "pellio/ui/notes/note_card.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"

@@ -10,27 +10,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThreadPool>
 #include <stdexcept>
 
 namespace pellio {
 
 Session::Session(const QString& data_dir, QObject* parent)
-    : QObject(parent), _data_dir(data_dir), _backups(data_dir)
+    : QObject(parent), _data_dir(data_dir), _settings(data_dir), _backups(data_dir)
 {
     setObjectName(QStringLiteral("session"));
-    _settings = load_app_settings(_data_dir);
-    set_lang(LANG_SETTING.read(_settings));
-    _theme = THEME_SETTING.read(_settings);
-    set_appearance_mode(_theme == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    set_lang(_settings.value(LANG_SETTING));
+    _theme = _settings.value(THEME_SETTING);
+    set_appearance_mode(_theme == QLatin1StringView("dark") ? QStringLiteral("Dark")
+                                                            : QStringLiteral("Light"));
     pellio::set_theme(_theme);
 
     const QString db_file = QDir(_data_dir).filePath(DB_NAME);
     try {
         _library = std::make_unique<Library>(db_file, this, _backups.upgrade_hook());
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot open the database " + QDir::toNativeSeparators(db_file).toStdString() +
-                                 ": " + e.what());
+        throw std::runtime_error("Cannot open the database " +
+                                 QDir::toNativeSeparators(db_file).toStdString() + ": " + e.what());
     }
     _assets = std::make_unique<AssetManager>(_data_dir);
     _sync = std::make_unique<SyncService>(*_library, _data_dir, _settings);
@@ -42,14 +41,14 @@ void Session::set_language(const QString& lang_code)
 {
     set_lang(lang_code);
     // Stored as given: an unknown code is kept in the file and reads as English next time.
-    save_setting(_data_dir, _settings, LANG_SETTING, lang_code);
+    _settings.set(LANG_SETTING, lang_code);
     emit language_changed(LANG.str());
 }
 
 void Session::set_theme(const QString& theme_name)
 {
     _theme = THEME_SETTING.normalise(theme_name);
-    save_setting(_data_dir, _settings, THEME_SETTING, _theme);
+    _settings.set(THEME_SETTING, _theme);
     emit theme_changed(_theme);
 }
 
@@ -108,28 +107,10 @@ void Session::start_daily_backup()
     if (_backups.claim_failure_report()) {
         _report_backup_failure(_backups.last_failure());
     }
-    const QPointer<Session> self(this);
-    const QString dir = _data_dir;
     // Its own store and connection: a large library takes a while to copy, and the window goes on.
-    QThreadPool::globalInstance()->start([self, dir] {
-        QString failure;
-        try {
-            BackupStore(dir).backup_if_due();
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (failure.isEmpty()) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, failure] {
-                if (self) {
-                    self->_report_backup_failure(failure);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    _jobs.run(
+        this, [dir = _data_dir](const JobControl&) { BackupStore(dir).backup_if_due(); }, [] {},
+        [this](const QString& failure) { _report_backup_failure(failure); });
 }
 
 void Session::restore_backup(const QString& file)

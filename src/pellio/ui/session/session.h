@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pellio/core/foundation/app_settings.h"
+#include "pellio/core/foundation/background.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/library/library.h"
 #include "pellio/core/storage/backups.h"
@@ -28,6 +30,8 @@ public:
     Library& library() { return *_library; }
     AssetManager& assets() { return *_assets; }
     const QString& data_dir() const { return _data_dir; }
+    // The settings of the data folder; everything that reads or writes one goes through it.
+    AppSettings& settings() { return _settings; }
     // Sync with other computers through a folder; idle until one is chosen.
     SyncService& sync() { return *_sync; }
 
@@ -80,7 +84,7 @@ signals:
 
 private:
     QString _data_dir;
-    Settings _settings = Settings::object();
+    AppSettings _settings;
     QString _theme;
     std::unique_ptr<Library> _library;
     std::unique_ptr<AssetManager> _assets;
@@ -90,6 +94,8 @@ private:
 
     BackupStore _backups;
     bool _backup_problem_said = false;
+    // Last: its jobs end before anything they use goes.
+    Background _jobs;
     int _busy = 0;
     bool _closing = false;
 };

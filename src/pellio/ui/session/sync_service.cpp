@@ -62,12 +62,12 @@ QStringList folders_to_watch(const QString& folder, const QString& device_id)
 
 }  // namespace
 
-SyncService::SyncService(Library& library, QString data_dir, Settings& settings, QObject* parent)
+SyncService::SyncService(Library& library, QString data_dir, AppSettings& settings, QObject* parent)
     : QObject(parent), _library(library), _data_dir(std::move(data_dir)), _settings(settings)
 {
     setObjectName(QStringLiteral("sync_service"));
-    _folder = SYNC_FOLDER_SETTING.text(_settings);
-    _device_id = SYNC_DEVICE_ID_SETTING.read(_settings);
+    _folder = _settings.text(SYNC_FOLDER_SETTING);
+    _device_id = _settings.value(SYNC_DEVICE_ID_SETTING);
 
     _soon = new QTimer(this);
     _soon->setSingleShot(true);
@@ -100,7 +100,7 @@ void SyncService::_begin(int first_delay_ms)
 {
     if (_device_id.isEmpty()) {
         _device_id = QUuid::createUuid().toString(QUuid::Id128);
-        save_setting(_data_dir, _settings, SYNC_DEVICE_ID_SETTING, _device_id);
+        _settings.set(SYNC_DEVICE_ID_SETTING, _device_id);
     }
     _engine = std::make_shared<SyncEngine>(_library.db_path(), _data_dir, _folder, _device_id);
     _everything = true;
@@ -121,7 +121,7 @@ void SyncService::set_folder(const QString& folder)
     }
     _stop_activity();
     _folder = chosen;
-    save_setting(_data_dir, _settings, SYNC_FOLDER_SETTING, _folder);
+    _settings.set(SYNC_FOLDER_SETTING, _folder);
     _begin(0);
     emit status_changed();
 }
@@ -133,7 +133,7 @@ void SyncService::stop()
     }
     _stop_activity();
     _folder.clear();
-    save_setting(_data_dir, _settings, SYNC_FOLDER_SETTING, QString());
+    _settings.set(SYNC_FOLDER_SETTING, QString());
     emit status_changed();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellio/core/foundation/paths.h"
+#include "pellio/core/foundation/app_settings.h"
 #include "pellio/core/storage/rows.h"
 #include "pellio/core/sync/sync_engine.h"
 
@@ -31,7 +31,7 @@ class SyncService : public QObject {
 public:
     // Reads the folder and the device id from `settings`, which it writes back to the settings file
     // in `data_dir` when they change; both outlive the service. Idle while no folder is set.
-    SyncService(Library& library, QString data_dir, Settings& settings, QObject* parent = nullptr);
+    SyncService(Library& library, QString data_dir, AppSettings& settings, QObject* parent = nullptr);
     ~SyncService() override;
     SyncService(const SyncService&) = delete;
     SyncService& operator=(const SyncService&) = delete;
@@ -89,7 +89,7 @@ private:
 
     Library& _library;
     QString _data_dir;
-    Settings& _settings;
+    AppSettings& _settings;
     QString _folder;
     QString _device_id;
 

@@ -1,12 +1,12 @@
 #include "pellio/ui/shell/app.h"
 
-#include "pellio/ui/images/app_icons.h"
 #include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/dialogs/settings_dialog.h"
+#include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/session/session.h"
@@ -251,15 +251,17 @@ void App::_apply_theme(const QString& name)
 {
     try {
         theme_name = name;
-        set_appearance_mode(name == QLatin1StringView("dark") ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        set_appearance_mode(name == QLatin1StringView("dark") ? QStringLiteral("Dark")
+                                                              : QStringLiteral("Light"));
         pellio::set_theme(name);
         _style_sidebar_toggle_btn();
         QPalette pal = palette();
         pal.setColor(QPalette::Window, THEME.color(ColorRole::bg));
         setPalette(pal);
         sidebar->set_fill(THEME.color(ColorRole::panel));
-        _pending_page_after_theme =
-            (active_page != nullptr && active_page == notes_page) ? QStringLiteral("notes") : QStringLiteral("links");
+        _pending_page_after_theme = (active_page != nullptr && active_page == notes_page)
+                                        ? QStringLiteral("notes")
+                                        : QStringLiteral("links");
         if (active_page != nullptr) {
             _main_grid->removeWidget(active_page);
             active_page->hide();

@@ -1,7 +1,7 @@
 // The main window's keyboard: where the focus starts, the Tab order, and the page shortcuts.
+#include "pellio/core/foundation/error_report.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
-#include "pellio/core/foundation/error_report.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/shell/app.h"
 
@@ -59,9 +59,10 @@ void App::_install_shortcuts()
     connect(add, &QShortcut::activated, this, [this] { add_item(); });
 
     // An entry that has the focus takes these keys for its own text first.
-    const std::pair<QKeySequence, bool> history_keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Z), false},
-                                                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true},
-                                                          {QKeySequence(Qt::CTRL | Qt::Key_Y), true}};
+    const std::pair<QKeySequence, bool> history_keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), true}};
     for (const auto& [keys, redo] : history_keys) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setObjectName(redo ? QStringLiteral("shortcut_redo") : QStringLiteral("shortcut_undo"));

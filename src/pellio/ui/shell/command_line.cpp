@@ -8,8 +8,8 @@
 #include "pellio/core/foundation/settings_keys.h"
 #include "pellio/core/storage/backups.h"
 #include "pellio/core/storage/db.h"
-#include "pellio/ui/images/assets.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
+#include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/link_check_cli.h"
 
 #include <QCoreApplication>

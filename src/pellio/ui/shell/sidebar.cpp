@@ -209,7 +209,6 @@ QWidget* App::_build_sidebar_top(bool collapsed, int padx)
         sidebar_title = nullptr;
     }
     return top;
-
 }
 
 QWidget* App::_build_sidebar_nav(bool collapsed, int padx)
@@ -250,7 +249,6 @@ QWidget* App::_build_sidebar_nav(bool collapsed, int padx)
     nav_box->addSpacing(CONTROL_GAP);
     nav_box->addWidget(btn_settings);
     return nav;
-
 }
 
 QWidget* App::_build_sidebar_footer(int padx)

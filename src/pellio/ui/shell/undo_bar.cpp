@@ -34,7 +34,8 @@ UndoBar::UndoBar(QWidget* parent, Session* session) : QWidget(parent), _session(
     auto* outer = new QHBoxLayout(this);
     // In line with the page's panel above it.
     outer->setContentsMargins(18, 0, 18, 18);
-    auto* frame = new RoundedFrame(this, THEME.color(ColorRole::panel2), 12, THEME.color(ColorRole::card_border), 1);
+    auto* frame =
+        new RoundedFrame(this, THEME.color(ColorRole::panel2), 12, THEME.color(ColorRole::card_border), 1);
     outer->addWidget(frame);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 8, 8, 8);

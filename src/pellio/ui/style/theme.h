@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellio/core/notes/note_colors.h"
+#include "pellio/core/foundation/note_colors.h"
 
 #include <QColor>
 #include <QLatin1StringView>
