@@ -1,6 +1,7 @@
 // The HTTP helper against real servers on 127.0.0.1.
 #include "pellio/core/net/body_decoder.h"
 #include "pellio/core/net/http.h"
+#include "support/scoped_trust.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
@@ -29,6 +30,8 @@ using pellio::HttpError;
 using pellio::HttpOptions;
 using pellio::testing::TestServer;
 
+using pellio::testing::ScopedTrust;
+
 namespace {
 
 // Expects `f` to throw HttpError whose message contains `part`.
@@ -42,21 +45,6 @@ void expect_http_error(F&& f, const std::string& part)
         EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
     }
 }
-
-// Trusts the test server's certificate for the life of the object.
-class ScopedTrust {
-public:
-    explicit ScopedTrust(const QByteArray& pem) : _saved(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration cfg = _saved;
-        cfg.addCaCertificates(QSslCertificate::fromData(pem));
-        QSslConfiguration::setDefaultConfiguration(cfg);
-    }
-    ~ScopedTrust() { QSslConfiguration::setDefaultConfiguration(_saved); }
-
-private:
-    QSslConfiguration _saved;
-};
 
 // Records the size of every write; fails writes once `fail_after` bytes were taken.
 class RecordingDevice : public QIODevice {

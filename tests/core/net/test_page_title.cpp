@@ -3,6 +3,7 @@
 #include "pellio/core/net/html_charset.h"
 #include "pellio/core/net/html_title.h"
 #include "pellio/core/net/http.h"
+#include "support/scoped_trust.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,9 @@ using pellio::HttpError;
 using pellio::PageTitleLimits;
 using pellio::testing::TestServer;
 
+using pellio::testing::ScopedTrust;
+
 namespace {
-
-// Trusts the test server's certificate for the life of the object.
-class ScopedTrust {
-public:
-    explicit ScopedTrust(const QByteArray& pem) : _saved(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration cfg = _saved;
-        cfg.addCaCertificates(QSslCertificate::fromData(pem));
-        QSslConfiguration::setDefaultConfiguration(cfg);
-    }
-    ~ScopedTrust() { QSslConfiguration::setDefaultConfiguration(_saved); }
-    ScopedTrust(const ScopedTrust&) = delete;
-    ScopedTrust& operator=(const ScopedTrust&) = delete;
-
-private:
-    QSslConfiguration _saved;
-};
 
 QByteArray encoded(const char* charset, const QString& text)
 {

@@ -2,6 +2,7 @@
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/net/http.h"
 #include "pellio/core/update/updater.h"
+#include "support/scoped_trust.h"
 #include "support/scripted_seam.h"
 #include "support/test_server.h"
 
@@ -739,16 +740,11 @@ TEST_F(Updater, HttpsToPlainHopIsJudgedByTheHttpsRule)
     TestServer tls(TestServer::Tls::SelfSigned);
     tls.redirect("/to-localhost", local_url(plain, "/check").toStdString());
     tls.redirect("/to-remote", "http://example.invalid/check");
-    // Trust the test certificate for this test only.
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusted = saved;
-    trusted.addCaCertificates(QSslCertificate::fromData(tls.certificate_pem()));
-    QSslConfiguration::setDefaultConfiguration(trusted);
+    const pellio::testing::ScopedTrust trust(tls.certificate_pem());
 
     EXPECT_EQ(check_for_updates(tls.url("/to-localhost")).latest_version, "2.0.0");
     EXPECT_EQ(invalid_value_message([&] { check_for_updates(tls.url("/to-remote")); }),
               "Update check URL must be https");
-    QSslConfiguration::setDefaultConfiguration(saved);
     EXPECT_EQ(plain.request_count(), 1);
 }
 

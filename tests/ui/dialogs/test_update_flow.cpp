@@ -4,6 +4,7 @@
 #include "support/update_flow_access.h"
 
 #include "pellio/core/foundation/constants.h"
+#include "support/scoped_trust.h"
 #include "support/test_server.h"
 
 #include <QCryptographicHash>
@@ -21,21 +22,6 @@ namespace {
 
 const QString UPDATES = QStringLiteral("Updates");
 const QString CHECK_UPDATES = QStringLiteral("Check for updates");
-
-// Trusts the test server's certificate for the life of the object.
-class ScopedTrust {
-public:
-    explicit ScopedTrust(const QByteArray& pem) : _saved(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration cfg = _saved;
-        cfg.addCaCertificates(QSslCertificate::fromData(pem));
-        QSslConfiguration::setDefaultConfiguration(cfg);
-    }
-    ~ScopedTrust() { QSslConfiguration::setDefaultConfiguration(_saved); }
-
-private:
-    QSslConfiguration _saved;
-};
 
 std::string sha256_hex(const QByteArray& data)
 {

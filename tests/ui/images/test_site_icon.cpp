@@ -3,6 +3,7 @@
 #include "pellio/core/net/icon_candidates.h"
 #include "pellio/ui/images/assets.h"
 #include "support/assets_access.h"
+#include "support/scoped_trust.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -356,13 +357,11 @@ TEST_F(SiteIconTest, RedirectsAreFollowedAcrossSchemes)
     tls.redirect("/", plain.url("/page").toStdString(), 301);
     tls.redirect("/declared.png", plain.url("/moved.png").toStdString());
     plain.serve("/moved.png", 200, "image/png", PNG_BYTES);
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusted = saved;
-    trusted.addCaCertificates(QSslCertificate::fromData(tls.certificate_pem()));
-    QSslConfiguration::setDefaultConfiguration(trusted);
-
-    const auto ref = assets.fetch_site_icon(tls.url("/"));
-    QSslConfiguration::setDefaultConfiguration(saved);
+    std::optional<QString> ref;
+    {
+        const pellio::testing::ScopedTrust trust(tls.certificate_pem());
+        ref = assets.fetch_site_icon(tls.url("/"));
+    }
     ASSERT_TRUE(ref.has_value());
     EXPECT_TRUE(ICON_REF.match(*ref).hasMatch()) << ref->toStdString();
     EXPECT_EQ(content(*ref), PNG_BYTES);
