@@ -39,6 +39,7 @@ private:
     void add_cat();
     void delete_selected();
 
+    // The library (storage, undo history, change signals), not a database connection.
     Library* db;
     // The categories as last read; entry i is line i of the list.
     std::vector<CategoryRow> rows;

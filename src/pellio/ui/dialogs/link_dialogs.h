@@ -49,6 +49,7 @@ protected:
 
     LinkDialogBase(QWidget* parent, Session* session);
 
+    // The library (storage, undo history, change signals), not a database connection.
     Library* db;
     AssetManager* assets;
 

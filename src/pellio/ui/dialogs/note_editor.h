@@ -40,6 +40,7 @@ private:
 
     QWidget* _build_header(const NoteRow& note_row);
 
+    // The library (storage, undo history, change signals), not a database connection.
     Library* db;
     qint64 note_id;
     QPlainTextEdit* text = nullptr;

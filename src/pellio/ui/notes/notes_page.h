@@ -69,6 +69,7 @@ private:
     QString new_color_var() const;
 
     Session* _session;
+    // The library (storage, undo history, change signals), not a database connection.
     Library* db;
     RenderToken _render_token;
     int _render_defer_tries = 0;
