@@ -6,7 +6,9 @@ namespace pellio {
 
 LangState LANG(QStringLiteral("en"));
 
-const std::array<Translation, 115> TRANSLATIONS = {{
+namespace {
+
+const Translation ROWS[] = {
     {"app_title", "Pellio - VORNA Pro", "بيليو - VORNA"},
     {"link_library", "Link Library", "مكتبة الروابط"},
     {"add_link", "+ Add Link", "+ إضافة رابط"},
@@ -147,7 +149,11 @@ const std::array<Translation, 115> TRANSLATIONS = {{
     {"a11y_note_colour", "Note colour", "لون الملاحظة"},
     {"a11y_board", "Board", "لوحة الملاحظات"},
     {"a11y_toggle_sidebar", "Toggle sidebar", "إظهار الشريط الجانبي أو إخفاؤه"},
-}};
+};
+
+}  // namespace
+
+const std::span<const Translation> TRANSLATIONS(ROWS);
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <array>
+#include <span>
 
 namespace pellio {
 
@@ -29,7 +29,8 @@ struct Translation {
     const char* ar;
 };
 
-extern const std::array<Translation, 115> TRANSLATIONS;
+// Every text a person sees, in the order the program's parts were added; its size follows the table.
+extern const std::span<const Translation> TRANSLATIONS;
 
 // The text for `key` in the current language, else in English, else the key itself.
 QString t(const QString& key);
