@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStyle>
@@ -206,6 +207,74 @@ TEST_F(NoteEditorTest, TitleBarCloseDropsTheTextWithoutRedrawing)
     EXPECT_EQ(saved.count(), 0);
     pump(20);
     EXPECT_EQ(renders->count(), 0);
+    EXPECT_EQ(stored(id)->content, QStringLiteral("kept"));
+}
+
+// Whichever way the editor is left without saving, the typed text is one undo away: the bar says
+// so in the window's language, and its Undo (or Ctrl+Z) stores the text into the note.
+TEST_F(NoteEditorTest, DiscardedTextComesBackWithUndoWhicheverWayTheEditorIsLeft)
+{
+    const struct {
+        const char* way;
+        const char* lang;
+        const char* bar;
+    } cases[] = {
+        {"escape", "en", "Unsaved changes to the note were discarded"},
+        {"close", "en", "Unsaved changes to the note were discarded"},
+        {"title bar", "ar", "تم تجاهل التغييرات غير المحفوظة على الملاحظة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        app->set_language(QString::fromLatin1(c.lang));
+        const qint64 id = db()->add_note(QStringLiteral("kept"), QStringLiteral("Red"));
+        NoteEditor* editor = open(id);
+        ASSERT_NE(editor, nullptr);
+        const QPointer<NoteEditor> alive(editor);
+        QTest::keyClicks(text(editor), QStringLiteral("typed "));
+        const QString typed = text(editor)->toPlainText();
+        ASSERT_EQ(typed, QStringLiteral("typed kept"));
+        if (QLatin1StringView(c.way) == QLatin1StringView("escape")) {
+            QTest::keyClick(text(editor), Qt::Key_Escape);
+        } else if (QLatin1StringView(c.way) == QLatin1StringView("close")) {
+            button(editor, "btn_close")->click();
+        } else {
+            editor->QWidget::close();
+        }
+        ASSERT_TRUE(wait_until([&] { return alive.isNull(); }));
+        EXPECT_EQ(stored(id)->content, QStringLiteral("kept"));
+        auto* bar = app->findChild<QWidget*>(QStringLiteral("undo_bar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("undo_bar_text"))->text(), QString::fromUtf8(c.bar));
+        bar->findChild<QAbstractButton*>(QStringLiteral("btn_undo"))->click();
+        EXPECT_EQ(stored(id)->content, typed);
+        ASSERT_TRUE(wait_until([&] { return card_of(id)->row().content == typed; }));
+        // Made again, the discard leaves the note as it was stored.
+        ASSERT_TRUE(app->session()->library().redo());
+        EXPECT_EQ(stored(id)->content, QStringLiteral("kept"));
+    }
+}
+
+TEST_F(NoteEditorTest, LeavingWithNothingTypedRecordsNothingAndCtrlSSaysSaved)
+{
+    const qint64 id = db()->add_note(QStringLiteral("kept"), QStringLiteral("Red"));
+    NoteEditor* editor = open(id);
+    ASSERT_NE(editor, nullptr);
+    auto* saved_note = editor->findChild<QLabel*>(QStringLiteral("saved_note"));
+    ASSERT_NE(saved_note, nullptr);
+    EXPECT_FALSE(saved_note->isVisible());
+    QTest::keyClicks(text(editor), QStringLiteral("!"));
+    QTest::keyClick(text(editor), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(saved_note->isVisible());
+    EXPECT_EQ(saved_note->text(), QStringLiteral("Saved"));
+    ASSERT_TRUE(wait_until([&] { return !saved_note->isVisible(); }, 4000));
+
+    // Saved, then left: there is nothing unsaved to keep, so the newest step is the save.
+    const QPointer<NoteEditor> alive(editor);
+    QTest::keyClick(text(editor), Qt::Key_Escape);
+    ASSERT_TRUE(wait_until([&] { return alive.isNull(); }));
+    EXPECT_FALSE(app->findChild<QWidget*>(QStringLiteral("undo_bar"))->isVisible());
+    ASSERT_TRUE(app->session()->library().undo());
     EXPECT_EQ(stored(id)->content, QStringLiteral("kept"));
 }
 

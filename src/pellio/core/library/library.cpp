@@ -202,6 +202,19 @@ void Library::delete_note(qint64 note_id)
     }
 }
 
+void Library::keep_discarded_note_text(qint64 note_id, const QString& typed)
+{
+    const std::optional<NoteRow> stored = _db->get_note(note_id);
+    if (!stored || stored->content == typed) {
+        return;
+    }
+    NoteRow with_text = *stored;
+    with_text.content = typed;
+    _record(QStringLiteral("undo_note_discarded"), typed, RowIds{{}, {}, {note_id}},
+            RowSet{{}, {}, {std::move(with_text)}});
+    emit deleted(QStringLiteral("undo_note_discarded"), typed);
+}
+
 // ---- Import ----
 
 ImportSummary Library::import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options)

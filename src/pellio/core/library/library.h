@@ -69,6 +69,9 @@ public:
                      const std::optional<QString>& color, bool pinned);
     void move_note(qint64 note_id, int pos_x, int pos_y);
     void delete_note(qint64 note_id);
+    // Text typed into a note and then closed without saving: the note stays as stored, and one step
+    // to undo puts `typed` into it. Nothing is recorded when it equals the stored text.
+    void keep_discarded_note_text(qint64 note_id, const QString& typed);
 
     // Adds the bookmarks as links (see import_bookmarks); the whole import is one step to undo.
     ImportSummary import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options = {});
@@ -105,8 +108,8 @@ signals:
     void links_changed(const pellio::LibraryChange& change);
     void categories_changed(const pellio::LibraryChange& change);
     void notes_changed(const pellio::LibraryChange& change);
-    // Something was deleted that undo can give back: `what_key` is a translation key taking the
-    // name as %1 ("undo_link_deleted", ...).
+    // Something was deleted (or typed text discarded) that undo can give back: `what_key` is a translation
+    // key taking the name as %1 ("undo_link_deleted", ...).
     void deleted(const QString& what_key, const QString& name);
     // A step was recorded, taken back or made again.
     void history_changed();

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pellio {
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int HEADER_BUTTON_W = 120;
 constexpr int HEADER_BUTTON_H = 32;
+constexpr int SAVED_SHOWN_MS = 2000;
 
 // The style sheet fills the ticked box in accent2; the tick itself is drawn here, so it needs no
 // image file and follows the palette.
@@ -192,6 +194,17 @@ QWidget* NoteEditor::_build_header(const NoteRow& note_row)
     row->addWidget(btn_close);
     row->addSpacing(20);
     row->addWidget(btn_save);
+    _saved_note = new QLabel(header);
+    _saved_note->setObjectName(QStringLiteral("saved_note"));
+    _saved_note->setFont(ui_font(13, true));
+    _saved_note->setStyleSheet(QStringLiteral("color: %1;").arg(THEME[ColorRole::accent2]));
+    QSizePolicy keep_place = _saved_note->sizePolicy();
+    // Its place stays when it hides, so the colour and the pin never jump.
+    keep_place.setRetainSizeWhenHidden(true);
+    _saved_note->setSizePolicy(keep_place);
+    _saved_note->setMinimumWidth(90);
+    _saved_note->hide();
+    row->addWidget(_saved_note);
     row->addSpacing(20);
     row->addWidget(color_opt);
     row->addSpacing(22);
@@ -209,7 +222,20 @@ void NoteEditor::save()
         report_error(this, e);
         return;
     }
+    _saved_note->setText(t(QStringLiteral("note_saved")));
+    _saved_note->show();
+    QTimer::singleShot(SAVED_SHOWN_MS, _saved_note, [label = _saved_note] { label->hide(); });
     emit saved();
+}
+
+void NoteEditor::done(int result)
+{
+    if (!_done) {
+        _done = true;
+        // The window closes whatever happens; a library that is gone has nothing to keep.
+        ignore_failure([this] { db->keep_discarded_note_text(note_id, text->toPlainText()); });
+    }
+    QDialog::done(result);
 }
 
 void NoteEditor::close()

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QPlainTextEdit;
 
@@ -27,6 +28,8 @@ public:
     void save();
     // Announces saved() and closes without storing anything.
     void close();
+    // Every way out ends here: text typed since the last save stays one undo step away.
+    void done(int result) override;
 
 signals:
     // After every save, and when the window is closed through its own button or Escape.
@@ -48,6 +51,9 @@ private:
     QCheckBox* pin_check = nullptr;
     StyledButton* btn_save = nullptr;
     StyledButton* btn_close = nullptr;
+    // A brief "Saved" after each save, so a keyboard save is seen.
+    QLabel* _saved_note = nullptr;
+    bool _done = false;
 };
 
 }  // namespace pellio
