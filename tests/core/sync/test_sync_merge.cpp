@@ -184,7 +184,7 @@ TEST_P(SyncFutureTest, AStampFromTheFutureFreezesNothing)
         x->now += (TOMBSTONE_DAYS + 1) * DAY_MS;
         ASSERT_EQ(x->sync().problem, Problem::none);
         SQLite::Database db(x->db_path().toStdString(), SQLite::OPEN_READONLY);
-        EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sync_tombstones").getInt(), 0)
+        EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sync_tombstones WHERE survivor IS NULL").getInt(), 0)
             << x->device.toStdString();
     }
 }

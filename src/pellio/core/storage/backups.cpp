@@ -1,6 +1,7 @@
 #include "pellio/core/storage/backups.h"
 
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/storage/local_tables.h"
 
 #include <SQLiteCpp/Database.h>
 #include <QDir>
@@ -243,6 +244,12 @@ void BackupStore::restore(Database& db, const QString& file)
     } catch (const BackupError& e) {
         fail(QStringLiteral("Nothing was restored, because the library could not be backed up first: %1")
                  .arg(QString::fromUtf8(e.what())));
+    }
+    try {
+        keep_local_tables(db.db_path, copy.path());
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("The file %1 cannot be restored: %2")
+                 .arg(shown(file), QString::fromUtf8(e.what())));
     }
     replace_contents(live, copy.path());
 }

@@ -127,8 +127,8 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     SyncStore& store = *_session->store;
     store.db().exec("PRAGMA synchronous=FULL;");
     store.db().exec("PRAGMA wal_autocheckpoint=1000;");
-    store.load_clock();
     const qint64 now = _now_ms();
+    store.load_clock(now);
 
     SyncRequest asked = request;
     // The first exchange of this engine looks at every row whatever it is told: rows may have

@@ -2,6 +2,7 @@
 
 #include "pellio/core/storage/sql_support.h"
 #include "pellio/core/sync/sync_batch.h"
+#include "pellio/core/sync/sync_fields.h"
 #include "pellio/core/sync/sync_files.h"
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
@@ -10,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QUuid>
 
 namespace pellio::sync {
@@ -24,9 +26,23 @@ struct Candidate {
     std::optional<SyncItem> item;
 };
 
+// The fields of a link that changed only because its category was deleted here: the deletion
+// travels on its own, and an edit of the link elsewhere stays.
+template <typename Row>
+unsigned consequences(const Candidate<Row>& c, const QSet<qint64>& gone_categories)
+{
+    if constexpr (std::is_same_v<Row, LinkRecord>) {
+        if (!c.row->category_id && c.item->fields &&
+            gone_categories.contains((*c.item->fields)[link_field::category])) {
+            return 1U << link_field::category;
+        }
+    }
+    return 0;
+}
+
 template <typename Row>
 void detect(SyncStore& store, SyncBatch& batch, ItemKind kind, const std::vector<Candidate<Row>>& candidates,
-            qint64 now_ms)
+            qint64 now_ms, QSet<qint64>& gone_categories)
 {
     for (const Candidate<Row>& c : candidates) {
         if (c.row) {
@@ -37,17 +53,31 @@ void detect(SyncStore& store, SyncBatch& batch, ItemKind kind, const std::vector
             batch.begin();
             if (c.item) {
                 SyncItem item = *c.item;
-                item.stamp = store.next_stamp(now_ms);
-                item.hash = hash;
-                store.put_item(kind, item, true);
+                if (stamp_local_change(store, kind, item, hash, field_hashes(*c.row), now_ms,
+                                       consequences(c, gone_categories))) {
+                    store.put_item(kind, item, true);
+                } else {
+                    store.update_item(kind, item);
+                }
             } else {
-                store.add_item(
-                    kind, SyncItem{c.id, new_uid(now_ms), store.next_stamp(now_ms), store.device(), hash},
-                    true);
+                store.add_item(kind,
+                               SyncItem{c.id,
+                                        new_uid(now_ms),
+                                        store.next_stamp(now_ms),
+                                        store.device(),
+                                        hash,
+                                        {},
+                                        field_hashes(*c.row)},
+                               true);
             }
         } else if (c.item) {
             batch.begin();
-            store.put_tombstone(kind, c.item->uid, Tombstone{store.next_stamp(now_ms), {}}, true);
+            if (kind == ItemKind::category) {
+                gone_categories.insert(category_field_hash(c.id));
+            }
+            // Later than the item's every stamp: the deletion was made after seeing them.
+            store.put_tombstone(kind, c.item->uid, Tombstone{store.stamp_after(c.item->stamp, now_ms), {}},
+                                true);
             store.remove_item(kind, c.id);
         } else {
             continue;
@@ -94,24 +124,26 @@ std::vector<Candidate<Row>> changed_candidates(SyncStore& store, ItemKind kind, 
 void detect_local_changes(SyncStore& store, const SyncRequest& request, qint64 now_ms)
 {
     SyncBatch batch(store);
+    QSet<qint64> gone;  // categories deleted here, as a link's category field holds them
     if (request.everything) {
         const RowSet rows = all_rows(store);
         detect(store, batch, ItemKind::category,
-               every_candidate(rows.categories, store.all_items(ItemKind::category)), now_ms);
+               every_candidate(rows.categories, store.all_items(ItemKind::category)), now_ms, gone);
         detect(store, batch, ItemKind::link, every_candidate(rows.links, store.all_items(ItemKind::link)),
-               now_ms);
+               now_ms, gone);
         detect(store, batch, ItemKind::note, every_candidate(rows.notes, store.all_items(ItemKind::note)),
-               now_ms);
+               now_ms, gone);
     } else {
         detect(store, batch, ItemKind::category,
                changed_candidates<CategoryRecord>(store, ItemKind::category, request.changed.categories,
                                                   category_row),
-               now_ms);
+               now_ms, gone);
         detect(store, batch, ItemKind::link,
-               changed_candidates<LinkRecord>(store, ItemKind::link, request.changed.links, link_row),
-               now_ms);
+               changed_candidates<LinkRecord>(store, ItemKind::link, request.changed.links, link_row), now_ms,
+               gone);
         detect(store, batch, ItemKind::note,
-               changed_candidates<NoteRow>(store, ItemKind::note, request.changed.notes, note_row), now_ms);
+               changed_candidates<NoteRow>(store, ItemKind::note, request.changed.notes, note_row), now_ms,
+               gone);
     }
     batch.commit();
 }
@@ -127,17 +159,15 @@ struct Marked {
 std::vector<Marked> marked_items(SyncStore& store, bool all)
 {
     SQLite::Statement st(
-        store.db(), all ? "SELECT kind, row_id, uid, stamp, origin FROM sync_items ORDER BY kind, row_id;"
-                        : "SELECT kind, row_id, uid, stamp, origin FROM sync_items WHERE dirty=1 "
-                          "ORDER BY kind, row_id;");
+        store.db(), all ? "SELECT kind, row_id, uid, stamp, origin, hash, fstamps, fhash FROM sync_items "
+                          "ORDER BY kind, row_id;"
+                        : "SELECT kind, row_id, uid, stamp, origin, hash, fstamps, fhash FROM sync_items "
+                          "WHERE dirty=1 ORDER BY kind, row_id;");
     std::vector<Marked> out;
     while (st.executeStep()) {
         const auto kind = static_cast<ItemKind>(st.getColumn(0).getInt());
-        const qint64 row = st.getColumn(1).getInt64();
-        out.push_back(Marked{kind, row,
-                             SyncItem{row, QString::fromStdString(st.getColumn(2).getString()),
-                                      QString::fromStdString(st.getColumn(3).getString()),
-                                      QString::fromStdString(st.getColumn(4).getString()), 0}});
+        SyncItem item = item_from_columns(st, 1);
+        out.push_back(Marked{kind, item.row_id, std::move(item)});
     }
     return out;
 }
@@ -153,6 +183,13 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
     r.uid = m.item.uid;
     r.stamp = m.item.stamp;
     r.origin = m.item.origin;
+    r.field_stamps = m.item.field_stamps;
+    for (int i = 0; i < field_count(m.kind); ++i) {
+        // A value that never reached here does not go out from here either.
+        if (r.field_stamps[i] == UNKNOWN_STAMP) {
+            r.missing |= 1U << i;
+        }
+    }
     if (m.kind == ItemKind::category) {
         const auto row = category_row(store, m.row_id);
         if (!row) {
@@ -180,10 +217,13 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
             const QString name = picture_name_of(store, data_dir, *row->image_path);
             const qint64 written =
                 name.isEmpty() ? -1 : publish_picture(data_dir, *row->image_path, pictures_dir, name);
-            // A picture that cannot be put out does not travel; the link does.
+            // A picture that cannot be put out does not travel, and is not taken away elsewhere by
+            // its absence; the link travels.
             if (written >= 0) {
                 r.picture = name;
                 bytes += written;
+            } else {
+                r.missing |= 1U << link_field::picture;
             }
         }
     } else {
@@ -242,20 +282,15 @@ WriteResult write_file(SyncStore& store, const QString& data_dir, const QString&
         return result;
     }
     const QString pictures_dir = QDir(own_dir).filePath(QStringLiteral("pictures"));
+    // Deletions before the items: a link deleted and its address added again is read as that, not
+    // as one link met twice and then deleted.
     for (const SyncRecord& r : tombstones) {
-        if (r.type == SyncRecord::Type::alias) {
-            writer.add(r);
-        }
+        writer.add(r);
     }
     QHash<qint64, QString> category_uids;
     for (const Marked& m : items) {
         if (auto r = record_of(store, m, data_dir, pictures_dir, category_uids, result.bytes)) {
             writer.add(*r);
-        }
-    }
-    for (const SyncRecord& r : tombstones) {
-        if (r.type == SyncRecord::Type::deleted) {
-            writer.add(r);
         }
     }
     const qint64 bytes = writer.commit(result.error);

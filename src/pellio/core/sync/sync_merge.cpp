@@ -2,6 +2,7 @@
 
 #include "pellio/core/bookmarks/canonical_url.h"
 #include "pellio/core/foundation/note_colors.h"
+#include "pellio/core/sync/sync_fields.h"
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
 
@@ -10,6 +11,53 @@
 #include <QUuid>
 
 namespace pellio::sync {
+
+namespace {
+
+unsigned all_fields(ItemKind kind)
+{
+    return (1U << field_count(kind)) - 1;
+}
+
+template <typename Row>
+void take_hashes(SyncItem& item, const Row& row)
+{
+    item.hash = row_hash(row);
+    item.fields = field_hashes(row);
+}
+
+// The hashes of a row as it is now into `item`; false when the row is gone.
+bool hashes_now(SyncStore& store, ItemKind kind, qint64 id, SyncItem& item)
+{
+    if (kind == ItemKind::category) {
+        const auto row = category_row(store, id);
+        return row ? (take_hashes(item, *row), true) : false;
+    }
+    if (kind == ItemKind::link) {
+        const auto row = link_row(store, id);
+        return row ? (take_hashes(item, *row), true) : false;
+    }
+    const auto row = note_row(store, id);
+    return row ? (take_hashes(item, *row), true) : false;
+}
+
+// `keep`'s row with each field of `lose`'s whose stamp is later.
+template <typename Row>
+std::optional<Row> joined(std::optional<Row> keep, const std::optional<Row>& lose, ItemKind kind,
+                          const SyncItem& keep_item, const SyncItem& lose_item)
+{
+    if (!keep || !lose) {
+        return keep ? keep : lose;
+    }
+    for (int i = 0; i < field_count(kind); ++i) {
+        if (lose_item.field_stamp(i) > keep_item.field_stamp(i)) {
+            copy_field(*keep, *lose, i);
+        }
+    }
+    return keep;
+}
+
+}  // namespace
 
 SyncMerger::SyncMerger(SyncStore& store, QString data_dir, qint64 now_ms)
     : _store(store), _data_dir(std::move(data_dir)), _now_ms(now_ms)
@@ -72,65 +120,142 @@ std::optional<qint64> SyncMerger::_category_row(const QString& uid)
     return item->row_id;
 }
 
-qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id)
+bool SyncMerger::_take_local_change(ItemKind kind, SyncItem& item)
 {
-    if (r.kind == ItemKind::category) {
-        _category_rows.clear();
-        const CategoryRecord row{row_id, r.name, r.created_at};
-        _written_hash = row_hash(row);
-        return write_category(_store, row);
+    SyncItem now = item;
+    if (!hashes_now(_store, kind, item.row_id, now)) {
+        return false;
     }
+    if (now.hash == item.hash) {
+        item.fields = now.fields;
+        return true;
+    }
+    const bool changed = stamp_local_change(_store, kind, item, now.hash, *now.fields, _now_ms);
+    _store.update_item(kind, item, changed);
+    return true;
+}
+
+unsigned SyncMerger::_newer_fields(const SyncRecord& r, const SyncItem& item) const
+{
+    unsigned fields = 0;
+    for (int i = 0; i < field_count(r.kind); ++i) {
+        if (r.carries(i) && r.field_stamp(i) > item.field_stamp(i)) {
+            fields |= 1U << i;
+        }
+    }
+    // A picture not brought here is not taken.
+    if (r.kind == ItemKind::link && !r.picture.isEmpty() && !_pictures.contains(r.picture)) {
+        fields &= ~(1U << link_field::picture);
+    }
+    return fields;
+}
+
+qint64 SyncMerger::_write(const SyncRecord& r, qint64 row_id, unsigned fields, SyncItem& item)
+{
     if (r.kind == ItemKind::link) {
-        LinkRecord row{row_id, r.title, r.url, _category_row(r.category_uid), std::nullopt, r.created_at};
-        _unresolved = row.category_id ? QString() : r.category_uid;
-        if (!r.picture.isEmpty() && _pictures.contains(r.picture)) {
-            row.image_path = _pictures.value(r.picture);
-        }
-        _written_hash = row_hash(row);
-        const qint64 id = write_link(_store, row);
-        if (_address_index) {
-            _address_index->insert(canonical_url_key(r.url), id);
-        }
-        return id;
+        return _write_link(r, row_id, fields, item);
     }
-    NoteRow row;
+    if (r.kind == ItemKind::note) {
+        return _write_note(r, row_id, fields, item);
+    }
+    _category_rows.clear();
+    CategoryRecord row =
+        row_id != 0 ? category_row(_store, row_id).value_or(CategoryRecord{}) : CategoryRecord{};
     row.id = row_id;
-    row.content = r.content;
-    row.color = QString::fromLatin1(note_color(r.color).name);
-    row.pinned = r.pinned;
-    row.pos_x = r.pos_x;
-    row.pos_y = r.pos_y;
-    row.created_at = r.created_at;
-    row.updated_at = r.updated_at;
-    _written_hash = row_hash(row);
+    if ((fields & 1U) != 0) {
+        row.name = r.name;
+    }
+    if ((fields & 2U) != 0) {
+        row.created_at = r.created_at;
+    }
+    take_hashes(item, row);
+    return write_category(_store, row);
+}
+
+qint64 SyncMerger::_write_link(const SyncRecord& r, qint64 row_id, unsigned fields, SyncItem& item)
+{
+    LinkRecord row = row_id != 0 ? link_row(_store, row_id).value_or(LinkRecord{}) : LinkRecord{};
+    row.id = row_id;
+    const LinkRecord from{row_id,
+                          r.title,
+                          r.url,
+                          _category_row(r.category_uid),
+                          r.picture.isEmpty() ? std::nullopt : std::optional(_pictures.value(r.picture)),
+                          r.created_at};
+    for (int i = 0; i < field_count(ItemKind::link); ++i) {
+        if ((fields & (1U << i)) != 0) {
+            copy_field(row, from, i);
+        }
+    }
+    _unresolved =
+        (fields & (1U << link_field::category)) != 0 && !from.category_id ? r.category_uid : QString();
+    take_hashes(item, row);
+    const qint64 id = write_link(_store, row);
+    if (_address_index) {
+        _address_index->insert(canonical_url_key(row.url), id);
+    }
+    return id;
+}
+
+qint64 SyncMerger::_write_note(const SyncRecord& r, qint64 row_id, unsigned fields, SyncItem& item)
+{
+    NoteRow row = row_id != 0 ? note_row(_store, row_id).value_or(NoteRow{}) : NoteRow{};
+    row.id = row_id;
+    NoteRow from;
+    from.content = r.content;
+    from.color = QString::fromLatin1(note_color(r.color).name);
+    from.pinned = r.pinned;
+    from.pos_x = r.pos_x;
+    from.pos_y = r.pos_y;
+    from.created_at = r.created_at;
+    from.updated_at = r.updated_at;
+    for (int i = 0; i < field_count(ItemKind::note); ++i) {
+        if ((fields & (1U << i)) != 0) {
+            copy_field(row, from, i);
+        }
+    }
+    take_hashes(item, row);
     return write_note(_store, row);
 }
 
 void SyncMerger::_put(const SyncRecord& r)
 {
     const QString uid = _store.canonical(r.kind, r.uid);
-    if (const auto item = _store.item_by_uid(r.kind, uid)) {
-        // An older change, or a row changed here since the last look (that change is newer and
-        // goes out next): nothing to take.
-        if (r.stamp <= item->stamp || current_hash(_store, r.kind, item->row_id) != item->hash) {
-            return;
-        }
-        if (r.kind == ItemKind::category) {
-            const auto named = category_named(_store, r.name);
-            if (named && *named != item->row_id) {
-                _unify(r.kind, uid, _item_for_row(r.kind, *named), item->stamp);
-                _put(r);
-                return;
-            }
-        }
-        _write(r, item->row_id);
-        _store.put_item(r.kind, SyncItem{item->row_id, uid, r.stamp, item->origin, _written_hash}, false);
-        if (r.kind == ItemKind::link) {
-            _store.set_want(item->row_id, _unresolved);
-        }
-        _note(edited, r.kind, item->row_id);
+    auto item = _store.item_by_uid(r.kind, uid);
+    if (!item) {
+        _put_new(r, uid);
         return;
     }
+    // A row deleted here since the last look: its deletion goes out next and meets this there.
+    if (!_take_local_change(r.kind, *item)) {
+        return;
+    }
+    const unsigned fields = _newer_fields(r, *item);
+    if (fields == 0) {
+        return;
+    }
+    if (r.kind == ItemKind::category && (fields & 1U) != 0) {
+        const auto named = category_named(_store, r.name);
+        if (named && *named != item->row_id) {
+            _unify(r.kind, uid, _item_for_row(r.kind, *named), item->stamp);
+            _put(r);
+            return;
+        }
+    }
+    _write(r, item->row_id, fields, *item);
+    for (int i = 0; i < field_count(r.kind); ++i) {
+        item->field_stamps[i] = (fields & (1U << i)) != 0 ? r.field_stamp(i) : item->field_stamp(i);
+        item->stamp = std::max(item->stamp, item->field_stamps[i]);
+    }
+    _store.update_item(r.kind, *item);
+    if (r.kind == ItemKind::link && (fields & (1U << link_field::category)) != 0) {
+        _store.set_want(item->row_id, _unresolved);
+    }
+    _note(edited, r.kind, item->row_id);
+}
+
+void SyncMerger::_put_new(const SyncRecord& r, const QString& uid)
+{
     if (const auto tomb = _store.tombstone(r.kind, uid); tomb && tomb->stamp >= r.stamp) {
         return;
     }
@@ -147,13 +272,23 @@ void SyncMerger::_put(const SyncRecord& r)
         _put(r);
         return;
     }
-    const qint64 row = _write(r, 0);
-    _store.add_item(r.kind, SyncItem{row, uid, r.stamp, r.origin, _written_hash}, false);
+    SyncItem item{0, uid, r.stamp, r.origin, 0, r.field_stamps};
+    unsigned fields = all_fields(r.kind) & ~r.missing;
+    if (r.kind == ItemKind::link && !r.picture.isEmpty() && !_pictures.contains(r.picture)) {
+        fields &= ~(1U << link_field::picture);
+    }
+    for (int i = 0; i < field_count(r.kind); ++i) {
+        if ((fields & (1U << i)) == 0) {
+            item.field_stamps[i] = UNKNOWN_STAMP;
+        }
+    }
+    item.row_id = _write(r, 0, fields, item);
+    _store.add_item(r.kind, item, false);
     if (r.kind == ItemKind::link && !_unresolved.isEmpty()) {
-        _store.set_want(row, _unresolved);
+        _store.set_want(item.row_id, _unresolved);
     }
     _store.remove_tombstone(r.kind, uid);
-    _note(added, r.kind, row);
+    _note(added, r.kind, item.row_id);
 }
 
 void SyncMerger::_unify(ItemKind kind, const QString& uid, const SyncItem& local, const QString& stamp)
@@ -168,9 +303,11 @@ void SyncMerger::_unify(ItemKind kind, const QString& uid, const SyncItem& local
     if (other && other->row_id != local.row_id) {
         _join(kind, survivor == local.uid ? local : *other, survivor == local.uid ? *other : local);
     } else if (local.uid != survivor) {
-        // The row here takes the smaller id; its values and stamp stay until a newer record, and go
+        // The row here takes the smaller id; its values and stamps stay until newer ones, and go
         // out again under that id (the other devices may not have them).
-        _store.put_item(kind, SyncItem{local.row_id, survivor, local.stamp, local.origin, local.hash}, true);
+        SyncItem renamed = local;
+        renamed.uid = survivor;
+        _store.put_item(kind, renamed, true);
         _note(edited, kind, local.row_id);
     }
 }
@@ -192,43 +329,38 @@ void SyncMerger::_alias(const SyncRecord& r)
     if (const auto keep = _store.item_by_uid(r.kind, survivor)) {
         _join(r.kind, *keep, *lose);
     } else {
-        _store.put_item(r.kind, SyncItem{lose->row_id, survivor, lose->stamp, lose->origin, lose->hash},
-                        false);
+        SyncItem renamed = *lose;
+        renamed.uid = survivor;
+        _store.put_item(r.kind, renamed, false);
     }
 }
 
 qint64 SyncMerger::_join(ItemKind kind, const SyncItem& keep, const SyncItem& lose)
 {
-    const bool newer = lose.stamp > keep.stamp;
-    std::optional<CategoryRecord> lose_category;
+    SyncItem item = keep;
+    join_stamps(kind, item, lose);
+    const auto merge = [&](auto read, auto write) {
+        auto row = joined(read(_store, keep.row_id), read(_store, lose.row_id), kind, keep, lose);
+        delete_row(_store, kind, lose.row_id);
+        if (row) {
+            row->id = keep.row_id;
+            write(_store, *row);
+            take_hashes(item, *row);
+        }
+    };
     if (kind == ItemKind::category) {
-        lose_category = category_row(_store, lose.row_id);
         _category_rows.clear();
         _rehash_links(links_in_category(_store, lose.row_id),
                       [&] { move_links(_store, lose.row_id, keep.row_id); });
+        merge(category_row, write_category);
+    } else if (kind == ItemKind::link) {
+        merge(link_row, write_link);
+    } else {
+        merge(note_row, write_note);
     }
-    std::optional<LinkRecord> lose_link =
-        kind == ItemKind::link ? link_row(_store, lose.row_id) : std::nullopt;
-    std::optional<NoteRow> lose_note = kind == ItemKind::note ? note_row(_store, lose.row_id) : std::nullopt;
-    delete_row(_store, kind, lose.row_id);
     _store.remove_item(kind, lose.row_id);
     _note(deleted, kind, lose.row_id);
-    if (newer) {
-        if (lose_category) {
-            write_category(_store,
-                           CategoryRecord{keep.row_id, lose_category->name, lose_category->created_at});
-        } else if (lose_link) {
-            lose_link->id = keep.row_id;
-            write_link(_store, *lose_link);
-        } else if (lose_note) {
-            lose_note->id = keep.row_id;
-            write_note(_store, *lose_note);
-        }
-    }
-    _store.put_item(kind,
-                    SyncItem{keep.row_id, keep.uid, std::max(keep.stamp, lose.stamp), keep.origin,
-                             current_hash(_store, kind, keep.row_id).value_or(0)},
-                    true);
+    _store.put_item(kind, item, true);
     _note(edited, kind, keep.row_id);
     return keep.row_id;
 }
@@ -236,7 +368,7 @@ qint64 SyncMerger::_join(ItemKind kind, const SyncItem& keep, const SyncItem& lo
 void SyncMerger::_delete(const SyncRecord& r)
 {
     const QString uid = _store.canonical(r.kind, r.uid);
-    const auto item = _store.item_by_uid(r.kind, uid);
+    auto item = _store.item_by_uid(r.kind, uid);
     if (!item) {
         const auto tomb = _store.tombstone(r.kind, uid);
         if (!tomb || (tomb->survivor.isEmpty() && tomb->stamp < r.stamp)) {
@@ -244,7 +376,8 @@ void SyncMerger::_delete(const SyncRecord& r)
         }
         return;
     }
-    if (r.stamp <= item->stamp || current_hash(_store, r.kind, item->row_id) != item->hash) {
+    // A field changed after the deletion was made keeps the item.
+    if (!_take_local_change(r.kind, *item) || r.stamp <= item->stamp) {
         return;
     }
     if (r.kind == ItemKind::category) {
@@ -267,14 +400,14 @@ void SyncMerger::resolve_wanted_categories()
         if (!category && !(tomb && tomb->survivor.isEmpty())) {
             continue;
         }
-        const auto item = _store.item_by_row(ItemKind::link, row_id);
+        auto item = _store.item_by_row(ItemKind::link, row_id);
         auto link = link_row(_store, row_id);
         // A link changed here since keeps what was done here.
-        if (category && item && link && current_hash(_store, ItemKind::link, row_id) == item->hash) {
+        if (category && item && link && row_hash(*link) == item->hash) {
             link->category_id = category;
             write_link(_store, *link);
-            _store.put_item(ItemKind::link,
-                            SyncItem{row_id, item->uid, item->stamp, item->origin, row_hash(*link)}, false);
+            take_hashes(*item, *link);
+            _store.update_item(ItemKind::link, *item);
             _note(edited, ItemKind::link, row_id);
         }
         _store.set_want(row_id, {});
@@ -284,18 +417,20 @@ void SyncMerger::resolve_wanted_categories()
 template <typename Change>
 void SyncMerger::_rehash_links(const std::vector<qint64>& ids, Change change)
 {
-    std::vector<std::pair<SyncItem, bool>> items;
+    std::vector<SyncItem> clean;
     for (const qint64 id : ids) {
-        if (auto item = _store.item_by_row(ItemKind::link, id)) {
-            const bool clean = current_hash(_store, ItemKind::link, id) == item->hash;
-            items.emplace_back(std::move(*item), clean);
+        auto item = _store.item_by_row(ItemKind::link, id);
+        const auto row = link_row(_store, id);
+        if (item && row && row_hash(*row) == item->hash) {
+            clean.push_back(std::move(*item));
         }
     }
     change();
-    for (auto& [item, clean] : items) {
-        if (clean) {
-            item.hash = current_hash(_store, ItemKind::link, item.row_id).value_or(0);
-            _store.put_item(ItemKind::link, item, false);
+    // The category field follows the category: a merge of it, not a change of the link.
+    for (SyncItem& item : clean) {
+        if (const auto row = link_row(_store, item.row_id)) {
+            take_hashes(item, *row);
+            _store.update_item(ItemKind::link, item);
         }
     }
     edited.links.insert(edited.links.end(), ids.begin(), ids.end());
@@ -306,12 +441,11 @@ SyncItem SyncMerger::_item_for_row(ItemKind kind, qint64 row_id)
     if (auto item = _store.item_by_row(kind, row_id)) {
         return *item;
     }
-    SyncItem item{row_id, new_uid(_now_ms), _store.next_stamp(_now_ms), _store.device(),
-                  current_hash(_store, kind, row_id).value_or(0)};
+    SyncItem item{row_id, new_uid(_now_ms), _store.next_stamp(_now_ms), _store.device(), 0};
+    hashes_now(_store, kind, row_id, item);
     _store.put_item(kind, item, true);
     return item;
 }
-
 std::optional<SyncItem> SyncMerger::_same_address(const SyncRecord& r)
 {
     if (!_address_index) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Merging another device's records into the library: per item the latest stamp wins, a deletion
-// included; two ids found to be one item (one address added on two computers, one category name)
-// become the smaller id, and the note of it travels as an alias.
+// Merging another device's records into the library field by field: per field the latest stamp
+// wins, and a deletion wins over an item whose every field is older; two ids found to be one item
+// (one address added on two computers, one category name) become the smaller id, and the note of
+// it travels as an alias.
 
 #include "pellio/core/storage/rows.h"
 #include "pellio/core/sync/sync_store.h"
@@ -32,11 +33,21 @@ public:
 
 private:
     void _put(const SyncRecord& r);
+    void _put_new(const SyncRecord& r, const QString& uid);
     void _delete(const SyncRecord& r);
     void _alias(const SyncRecord& r);
-    // Writes the record's values over the row (0: a new row); the row's id.
-    qint64 _write(const SyncRecord& r, qint64 row_id);
-    // Joins two items of one kind that both have a row into `keep`'s uid; the row that stays.
+    // Stamps what was changed in the item's row here since the last look (an edit made during the
+    // exchange), so it is merged as the change it is; false when the row is gone.
+    bool _take_local_change(ItemKind kind, SyncItem& item);
+    // The bits of the fields `r` carries with a later stamp than the item's.
+    unsigned _newer_fields(const SyncRecord& r, const SyncItem& item) const;
+    // Writes the record's `fields` over the row (0: a new row) and gives `item` the row's hashes;
+    // the row's id.
+    qint64 _write(const SyncRecord& r, qint64 row_id, unsigned fields, SyncItem& item);
+    qint64 _write_link(const SyncRecord& r, qint64 row_id, unsigned fields, SyncItem& item);
+    qint64 _write_note(const SyncRecord& r, qint64 row_id, unsigned fields, SyncItem& item);
+    // Joins two items of one kind that both have a row into `keep`'s uid, each field the later
+    // of the two; the row that stays.
     qint64 _join(ItemKind kind, const SyncItem& keep, const SyncItem& lose);
     // The id `uid` and the local item `local` are one item: the smaller id stays.
     void _unify(ItemKind kind, const QString& uid, const SyncItem& local, const QString& stamp);
@@ -45,7 +56,7 @@ private:
     // An item of the other origin whose link has the same address key.
     std::optional<SyncItem> _same_address(const SyncRecord& r);
     std::optional<qint64> _category_row(const QString& uid);
-    // Runs `change` and gives the links it touched in `ids` their new hash, unless they had
+    // Runs `change` and gives the links it touched in `ids` their new hashes, unless they had
     // changed here unseen.
     template <typename Change>
     void _rehash_links(const std::vector<qint64>& ids, Change change);
@@ -56,9 +67,7 @@ private:
     qint64 _now_ms;
     QHash<QString, QString> _pictures;  // content name -> image path here
     QHash<QString, qint64> _category_rows;
-    QString _unresolved;
-    qint64 _written_hash = 0;  // of the row _write wrote last, as stored  // the category of the link last
-                               // written, when not known here
+    QString _unresolved;  // the category of the link last written, when not known here
     std::optional<QMultiHash<QString, qint64>> _address_index;
 };
 

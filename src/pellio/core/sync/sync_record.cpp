@@ -15,6 +15,10 @@ using nlohmann::json;
 
 const char* const KIND_NAMES[] = {"c", "l", "n"};
 
+const char* const CATEGORY_FIELDS[] = {"name", "ca"};
+const char* const LINK_FIELDS[] = {"t", "url", "c", "p", "ca"};
+const char* const NOTE_FIELDS[] = {"text", "color", "pin", "x", "ua", "ca"};
+
 std::string utf8(const QString& text)
 {
     return text.toStdString();
@@ -59,6 +63,9 @@ bool read_values(const QJsonObject& object, SyncRecord& r)
         const auto url = text_field(object, QLatin1StringView("url"));
         r.category_uid = text_field(object, QLatin1StringView("c")).value_or(QString());
         r.picture = text_field(object, QLatin1StringView("p")).value_or(QString());
+        if (!object.contains(QLatin1StringView("p"))) {
+            r.missing |= 1U << link_field::picture;
+        }
         if (!title || !url || title->trimmed().isEmpty() || url->trimmed().isEmpty()) {
             return false;
         }
@@ -82,7 +89,62 @@ bool read_values(const QJsonObject& object, SyncRecord& r)
     return true;
 }
 
+// On every computer alike.
+QString clamped(const QString& stamp)
+{
+    return stamp_clock(stamp) <= STAMP_CEILING ? stamp : make_stamp(STAMP_CEILING - STAMP_ROOM, stamp.mid(17));
+}
+
+// The older stamps of some fields ("fs"); false when they are not stamps no later than the record's.
+bool read_field_stamps(const QJsonObject& object, SyncRecord& r)
+{
+    const QJsonValue value = object.value(QLatin1StringView("fs"));
+    if (value.isUndefined()) {
+        return true;
+    }
+    if (!value.isObject()) {
+        return false;
+    }
+    const QJsonObject stamps = value.toObject();
+    for (int i = 0; i < field_count(r.kind); ++i) {
+        const QJsonValue stamp = stamps.value(QLatin1StringView(field_key(r.kind, i)));
+        if (stamp.isUndefined()) {
+            continue;
+        }
+        if (!stamp.isString() || !is_stamp(stamp.toString())) {
+            return false;
+        }
+        r.field_stamps[i] = clamped(stamp.toString());
+        if (r.field_stamps[i] > r.stamp) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+int field_count(ItemKind kind)
+{
+    return kind == ItemKind::category ? 2 : kind == ItemKind::link ? 5 : 6;
+}
+
+const char* field_key(ItemKind kind, int field)
+{
+    return kind == ItemKind::category ? CATEGORY_FIELDS[field]
+           : kind == ItemKind::link   ? LINK_FIELDS[field]
+                                      : NOTE_FIELDS[field];
+}
+
+quint64 stamp_clock(const QString& stamp)
+{
+    return QStringView(stamp).left(16).toULongLong(nullptr, 16);
+}
+
+QString make_stamp(quint64 clock, const QString& device)
+{
+    return QStringLiteral("%1-%2").arg(clock, 16, 16, QLatin1Char('0')).arg(device);
+}
 
 namespace {
 
@@ -164,7 +226,9 @@ std::string record_to_json(const SyncRecord& r)
         object["t"] = utf8(r.title);
         object["url"] = utf8(r.url);
         object["c"] = r.category_uid.isEmpty() ? json() : json(utf8(r.category_uid));
-        object["p"] = r.picture.isEmpty() ? json() : json(utf8(r.picture));
+        if (r.carries(link_field::picture)) {
+            object["p"] = r.picture.isEmpty() ? json() : json(utf8(r.picture));
+        }
     } else {
         object["text"] = utf8(r.content);
         object["color"] = utf8(r.color);
@@ -172,6 +236,15 @@ std::string record_to_json(const SyncRecord& r)
         object["x"] = r.pos_x;
         object["y"] = r.pos_y;
         object["ua"] = utf8(r.updated_at);
+    }
+    json older = json::object();
+    for (int i = 0; i < field_count(r.kind); ++i) {
+        if (r.carries(i) && !r.field_stamps[i].isEmpty() && r.field_stamps[i] != r.stamp) {
+            older[field_key(r.kind, i)] = utf8(r.field_stamps[i]);
+        }
+    }
+    if (!older.empty()) {
+        object["fs"] = std::move(older);
     }
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -203,7 +276,7 @@ std::optional<SyncRecord> record_from_json(const char* data, size_t size)
         return std::nullopt;
     }
     r.uid = *uid;
-    r.stamp = *stamp;
+    r.stamp = clamped(*stamp);
     if (const auto survivor = text_field(object, QLatin1StringView("a"))) {
         r.type = SyncRecord::Type::alias;
         r.survivor = *survivor;
@@ -215,7 +288,7 @@ std::optional<SyncRecord> record_from_json(const char* data, size_t size)
         return r;
     }
     r.origin = text_field(object, QLatin1StringView("o")).value_or(QString());
-    if (!is_safe_id(r.origin) || !read_values(object, r)) {
+    if (!is_safe_id(r.origin) || !read_values(object, r) || !read_field_stamps(object, r)) {
         return std::nullopt;
     }
     return r;

@@ -1,16 +1,32 @@
 #pragma once
 
-// One line of a sync file: the whole state of one item at one change stamp, its deletion, or the
-// note that two ids name the same item.
+// One line of a sync file: the whole state of one item with the change stamp of each of its fields,
+// its deletion, or the note that two ids name the same item.
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <optional>
 #include <string>
 
 namespace pellio::sync {
 
 enum class ItemKind { category = 0, link = 1, note = 2 };
+
+// The fields of an item merge one by one, each by its own latest change. A category: its name and
+// when it was made; a link: title, address, category, picture, made; a note: text, colour, pin,
+// place (both coordinates), when edited, made.
+constexpr int MAX_FIELDS = 6;
+namespace link_field {
+constexpr int title = 0, url = 1, category = 2, picture = 3;
+}
+int field_count(ItemKind kind);
+// The field's key in a record; its stamp goes under the same key in "fs".
+const char* field_key(ItemKind kind, int field);
+using FieldStamps = std::array<QString, MAX_FIELDS>;
+using FieldHashes = std::array<qint64, MAX_FIELDS>;
+// The stamp of a field whose value is not known here (a picture that did not travel): below any.
+inline const QString UNKNOWN_STAMP = QStringLiteral("0");
 
 struct SyncRecord {
     enum class Type { put, deleted, alias };
@@ -34,6 +50,17 @@ struct SyncRecord {
     int pos_x = 40;
     int pos_y = 40;
     QString updated_at;
+
+    // Per field, the stamp of its last change where that is older than `stamp` (empty: `stamp`).
+    FieldStamps field_stamps{};
+    // Bits of the fields the record does not carry (a picture too large to travel): the values
+    // at the reader stay whatever their stamps.
+    unsigned missing = 0;
+    QString field_stamp(int field) const
+    {
+        return field_stamps[field].isEmpty() ? stamp : field_stamps[field];
+    }
+    bool carries(int field) const { return (missing & (1U << field)) == 0; }
 };
 
 // A new item id: 12 hex digits of the time, then 20 random ones. Ids made together sort together,
@@ -47,6 +74,12 @@ bool is_picture_name(const QString& name);
 bool is_stamp(const QString& stamp);
 // The physical milliseconds of a stamp.
 qint64 stamp_ms(const QString& stamp);
+// A stamp whose clock part is past the ceiling (forged, or damaged) is read as this much below it,
+// so the changes made after it still have room to be stamped later.
+constexpr quint64 STAMP_CEILING = 0xfff0000000000000ULL;
+constexpr quint64 STAMP_ROOM = quint64{1} << 40;
+quint64 stamp_clock(const QString& stamp);
+QString make_stamp(quint64 clock, const QString& device);
 
 // One JSON line without its newline.
 std::string record_to_json(const SyncRecord& record);

@@ -6,6 +6,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <QStringList>
+#include <QtEndian>
+#include <algorithm>
 
 namespace pellio::sync {
 
@@ -17,14 +20,15 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS sync_items (kind INTEGER NOT NULL, row_id INTEGER NOT NULL, uid TEXT NOT "
     "NULL, "
     "stamp TEXT NOT NULL, origin TEXT NOT NULL, hash INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0, "
-    "want TEXT NULL, PRIMARY KEY(kind, row_id)) WITHOUT ROWID;",
+    "want TEXT NULL, fstamps TEXT NULL, fhash BLOB NULL, PRIMARY KEY(kind, row_id)) WITHOUT ROWID;",
     "CREATE UNIQUE INDEX IF NOT EXISTS sync_items_uid ON sync_items(kind, uid);",
     // Partial: they hold the few marked rows only, so a merge that adds many items never writes them.
     "CREATE INDEX IF NOT EXISTS sync_items_dirty ON sync_items(kind, row_id) WHERE dirty=1;",
     "CREATE INDEX IF NOT EXISTS sync_items_want ON sync_items(row_id) WHERE want IS NOT NULL;",
     "CREATE TABLE IF NOT EXISTS sync_tombstones (kind INTEGER NOT NULL, uid TEXT NOT NULL, stamp TEXT NOT "
     "NULL, "
-    "survivor TEXT NULL, dirty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(kind, uid));",
+    "survivor TEXT NULL, dirty INTEGER NOT NULL DEFAULT 0, kept INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY(kind, uid));",
     "CREATE TABLE IF NOT EXISTS sync_peers (device TEXT PRIMARY KEY, seq INTEGER NOT NULL, checksum TEXT NOT "
     "NULL);",
     "CREATE TABLE IF NOT EXISTS sync_seen (device TEXT NOT NULL, name TEXT NOT NULL, checksum TEXT NOT NULL, "
@@ -33,18 +37,83 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS sync_pictures (path TEXT PRIMARY KEY, name TEXT NOT NULL);",
 };
 
+// Columns added since the tables were first made, for libraries that synced with an older version.
+const char* const ADDED_COLUMNS[][3] = {
+    {"sync_items", "fstamps", "TEXT NULL"},
+    {"sync_items", "fhash", "BLOB NULL"},
+    {"sync_tombstones", "kept", "INTEGER NOT NULL DEFAULT 0"},
+};
+
 constexpr qint64 DAY_MS = qint64{24} * 3600 * 1000;
+
+#define ITEM_COLUMNS "row_id, uid, stamp, origin, hash, fstamps, fhash"
+
+}  // namespace
+
+SyncItem item_from_columns(SQLite::Statement& st, int first)
+{
+    SyncItem item{st.getColumn(first).getInt64(), QString::fromStdString(st.getColumn(first + 1).getString()),
+                  QString::fromStdString(st.getColumn(first + 2).getString()),
+                  QString::fromStdString(st.getColumn(first + 3).getString()),
+                  st.getColumn(first + 4).getInt64()};
+    if (!st.getColumn(first + 5).isNull()) {
+        const QStringList stamps = QString::fromStdString(st.getColumn(first + 5).getString()).split(u' ');
+        for (qsizetype i = 0; i < std::min<qsizetype>(stamps.size(), MAX_FIELDS); ++i) {
+            item.field_stamps[i] = stamps[i];
+        }
+    }
+    const SQLite::Column hashes = st.getColumn(first + 6);
+    if (hashes.isBlob() && hashes.getBytes() == MAX_FIELDS * 8) {
+        FieldHashes fields{};
+        const auto* bytes = static_cast<const uchar*>(hashes.getBlob());
+        for (int i = 0; i < MAX_FIELDS; ++i) {
+            fields[i] = qFromLittleEndian<qint64>(bytes + i * 8);
+        }
+        item.fields = fields;
+    }
+    return item;
+}
+
+namespace {
 
 SyncItem item_of(SQLite::Statement& st)
 {
-    return SyncItem{st.getColumn(0).getInt64(), QString::fromStdString(st.getColumn(1).getString()),
-                    QString::fromStdString(st.getColumn(2).getString()),
-                    QString::fromStdString(st.getColumn(3).getString()), st.getColumn(4).getInt64()};
+    return item_from_columns(st, 0);
 }
 
-quint64 hlc_of(const QString& stamp)
+// The field stamps as stored: none when every field has the item's stamp.
+std::optional<QString> stamps_text(const SyncItem& item)
 {
-    return QStringView(stamp).left(16).toULongLong(nullptr, 16);
+    if (std::all_of(item.field_stamps.begin(), item.field_stamps.end(),
+                    [&](const QString& s) { return s.isEmpty() || s == item.stamp; })) {
+        return std::nullopt;
+    }
+    QStringList parts;
+    for (const QString& s : item.field_stamps) {
+        parts << (s == item.stamp ? QString() : s);
+    }
+    return parts.join(u' ');
+}
+
+void bind_item(SQLite::Statement& st, ItemKind kind, const SyncItem& item, bool dirty)
+{
+    st.bind(1, static_cast<int>(kind));
+    st.bind(2, static_cast<int64_t>(item.row_id));
+    bind_text(st, 3, item.uid);
+    bind_text(st, 4, item.stamp);
+    bind_text(st, 5, item.origin);
+    st.bind(6, static_cast<int64_t>(item.hash));
+    st.bind(7, dirty ? 1 : 0);
+    bind_opt_text(st, 8, stamps_text(item));
+    if (item.fields) {
+        std::array<uchar, MAX_FIELDS * 8> bytes{};
+        for (int i = 0; i < MAX_FIELDS; ++i) {
+            qToLittleEndian<qint64>((*item.fields)[i], bytes.data() + i * 8);
+        }
+        st.bind(9, bytes.data(), static_cast<int>(bytes.size()));
+    } else {
+        st.bind(9);
+    }
 }
 
 }  // namespace
@@ -73,12 +142,22 @@ void SyncStore::ensure_tables()
             for (const char* sql : SCHEMA) {
                 _db.exec(sql);
             }
+            for (const auto& [table, column, type] : ADDED_COLUMNS) {
+                SQLite::Statement has(_db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name=?;");
+                has.bind(1, table);
+                has.bind(2, column);
+                if (has.executeStep() && has.getColumn(0).getInt() == 0) {
+                    _db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type +
+                             ";");
+                }
+            }
         },
         SQLite::TransactionBehavior::IMMEDIATE);
 }
 
-void SyncStore::load_clock()
+void SyncStore::load_clock(qint64 now_ms)
 {
+    _now_ms = now_ms;
     _clock = state(QStringLiteral("clock")).toULongLong();
     _saved_clock = _clock;
     // Most merges meet no tombstone at all; knowing so spares a look-up per record.
@@ -89,13 +168,23 @@ QString SyncStore::next_stamp(qint64 now_ms)
 {
     const quint64 physical = static_cast<quint64>(std::max<qint64>(now_ms, 0)) << 16;
     _clock = std::max(_clock + 1, physical);
-    return QStringLiteral("%1-%2").arg(_clock, 16, 16, QLatin1Char('0')).arg(_device);
+    return make_stamp(_clock, _device);
+}
+
+QString SyncStore::stamp_after(const QString& seen, qint64 now_ms)
+{
+    QString stamp = next_stamp(now_ms);
+    if (stamp <= seen) {
+        // The clock itself stays: only this item runs ahead, as far as the stamp it has seen.
+        stamp = make_stamp(stamp_clock(seen) + 1, _device);
+    }
+    return stamp;
 }
 
 void SyncStore::observe(const QString& stamp, qint64 now_ms)
 {
     const quint64 limit = static_cast<quint64>(std::max<qint64>(now_ms + DAY_MS, 0)) << 16;
-    _clock = std::max(_clock, std::min(hlc_of(stamp), limit));
+    _clock = std::max(_clock, std::min(stamp_clock(stamp), limit));
 }
 
 void SyncStore::save_clock()
@@ -125,8 +214,7 @@ void SyncStore::set_state(const QString& key, const QString& value)
 
 std::optional<SyncItem> SyncStore::item_by_uid(ItemKind kind, const QString& uid)
 {
-    SQLite::Statement& st =
-        _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=? AND uid=?;");
+    SQLite::Statement& st = _prepared("SELECT " ITEM_COLUMNS " FROM sync_items WHERE kind=? AND uid=?;");
     st.bind(1, static_cast<int>(kind));
     bind_text(st, 2, uid);
     auto item = st.executeStep() ? std::optional(item_of(st)) : std::nullopt;
@@ -136,8 +224,7 @@ std::optional<SyncItem> SyncStore::item_by_uid(ItemKind kind, const QString& uid
 
 std::optional<SyncItem> SyncStore::item_by_row(ItemKind kind, qint64 row_id)
 {
-    SQLite::Statement& st =
-        _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=? AND row_id=?;");
+    SQLite::Statement& st = _prepared("SELECT " ITEM_COLUMNS " FROM sync_items WHERE kind=? AND row_id=?;");
     st.bind(1, static_cast<int>(kind));
     st.bind(2, static_cast<int64_t>(row_id));
     auto item = st.executeStep() ? std::optional(item_of(st)) : std::nullopt;
@@ -147,8 +234,7 @@ std::optional<SyncItem> SyncStore::item_by_row(ItemKind kind, qint64 row_id)
 
 QHash<qint64, SyncItem> SyncStore::all_items(ItemKind kind)
 {
-    SQLite::Statement& st =
-        _prepared("SELECT row_id, uid, stamp, origin, hash FROM sync_items WHERE kind=?;");
+    SQLite::Statement& st = _prepared("SELECT " ITEM_COLUMNS " FROM sync_items WHERE kind=?;");
     st.bind(1, static_cast<int>(kind));
     QHash<qint64, SyncItem> items;
     while (st.executeStep()) {
@@ -167,31 +253,34 @@ void SyncStore::put_item(ItemKind kind, const SyncItem& item, bool dirty)
     bind_text(drop, 2, item.uid);
     drop.bind(3, static_cast<int64_t>(item.row_id));
     drop.exec();
+    // A link's wish for a category stays with its row.
     SQLite::Statement& st = _prepared(
-        "INSERT OR REPLACE INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?);");
-    st.bind(1, static_cast<int>(kind));
-    st.bind(2, static_cast<int64_t>(item.row_id));
-    bind_text(st, 3, item.uid);
-    bind_text(st, 4, item.stamp);
-    bind_text(st, 5, item.origin);
-    st.bind(6, static_cast<int64_t>(item.hash));
-    st.bind(7, dirty ? 1 : 0);
+        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty, fstamps, fhash) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(kind, row_id) DO UPDATE SET uid=excluded.uid, "
+        "stamp=excluded.stamp, origin=excluded.origin, hash=excluded.hash, dirty=excluded.dirty, "
+        "fstamps=excluded.fstamps, fhash=excluded.fhash;");
+    bind_item(st, kind, item, dirty);
     st.exec();
+}
+
+void SyncStore::update_item(ItemKind kind, const SyncItem& item, bool mark)
+{
+    // The binding of a whole item; the update takes what changes and keeps the mark.
+    SQLite::Statement& all = _prepared(
+        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty, fstamps, fhash) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(kind, row_id) DO UPDATE SET stamp=excluded.stamp, "
+        "hash=excluded.hash, fstamps=excluded.fstamps, fhash=excluded.fhash, "
+        "dirty=max(dirty, excluded.dirty);");
+    bind_item(all, kind, item, mark);
+    all.exec();
 }
 
 void SyncStore::add_item(ItemKind kind, const SyncItem& item, bool dirty)
 {
     SQLite::Statement& st = _prepared(
-        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty) VALUES (?, ?, ?, ?, ?, ?, "
-        "?);");
-    st.bind(1, static_cast<int>(kind));
-    st.bind(2, static_cast<int64_t>(item.row_id));
-    bind_text(st, 3, item.uid);
-    bind_text(st, 4, item.stamp);
-    bind_text(st, 5, item.origin);
-    st.bind(6, static_cast<int64_t>(item.hash));
-    st.bind(7, dirty ? 1 : 0);
+        "INSERT INTO sync_items(kind, row_id, uid, stamp, origin, hash, dirty, fstamps, fhash) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);");
+    bind_item(st, kind, item, dirty);
     st.exec();
 }
 
@@ -224,13 +313,14 @@ void SyncStore::put_tombstone(ItemKind kind, const QString& uid, const Tombstone
 {
     _any_tombstone = true;
     SQLite::Statement& st = _prepared(
-        "INSERT OR REPLACE INTO sync_tombstones(kind, uid, stamp, survivor, dirty) "
-        "VALUES (?, ?, ?, ?, ?);");
+        "INSERT OR REPLACE INTO sync_tombstones(kind, uid, stamp, survivor, dirty, kept) "
+        "VALUES (?, ?, ?, ?, ?, ?);");
     st.bind(1, static_cast<int>(kind));
     bind_text(st, 2, uid);
     bind_text(st, 3, tombstone.stamp);
     bind_opt_text(st, 4, tombstone.survivor.isEmpty() ? std::nullopt : std::optional(tombstone.survivor));
     st.bind(5, dirty ? 1 : 0);
+    st.bind(6, static_cast<int64_t>(_now_ms));
     st.exec();
 }
 
@@ -260,9 +350,13 @@ void SyncStore::prune_tombstones(qint64 older_than_ms)
 {
     const QString bound = QStringLiteral("%1").arg(
         static_cast<quint64>(std::max<qint64>(older_than_ms, 0)) << 16, 16, 16, QLatin1Char('0'));
-    SQLite::Statement& st =
-        _prepared("DELETE FROM sync_tombstones WHERE survivor IS NULL AND dirty=0 AND stamp < ?;");
-    bind_text(st, 1, bound);
+    // By when the deletion arrived here, so one stamped in the far future expires too; tombstones
+    // of older versions by their stamp.
+    SQLite::Statement& st = _prepared(
+        "DELETE FROM sync_tombstones WHERE survivor IS NULL AND dirty=0 AND "
+        "CASE WHEN kept > 0 THEN kept < ? ELSE stamp < ? END;");
+    st.bind(1, static_cast<int64_t>(older_than_ms));
+    bind_text(st, 2, bound);
     st.exec();
 }
 

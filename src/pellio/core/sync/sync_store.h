@@ -3,10 +3,10 @@
 // Sync's own tables in the library file, beside the three tables of the data, which stay as they
 // are: a library that never syncs has none of them, and an older program ignores them.
 //   sync_items       kind, row id, stable id (uid), change stamp, making device, hash of the synced
-//                    values as last exchanged, whether it still has to be written out, and for a
-//                    link a category not known here yet
+//                    values as last exchanged, whether it still has to be written out, for a
+//                    link a category not known here yet, and per field its stamp and hash
 //   sync_tombstones  deleted ids with the stamp of the deletion, and ids found to be the same item
-//                    as another (survivor), kept at least TOMBSTONE_DAYS
+//                    as another (survivor), kept at least TOMBSTONE_DAYS after they arrived here
 //   sync_peers       per other device, the last file read in sequence and its checksum
 //   sync_seen        conflict copies already read
 //   sync_state       this device's last file number and its clock
@@ -35,15 +35,28 @@ constexpr qint64 TOMBSTONE_DAYS = 180;
 struct SyncItem {
     qint64 row_id = 0;
     QString uid;
-    QString stamp;
+    QString stamp;  // the latest of its fields' stamps
     QString origin;
     qint64 hash = 0;
+    // Per field, the stamp of its last change where older than `stamp` (empty: `stamp`).
+    FieldStamps field_stamps{};
+    // Per field, the hash of its value as last exchanged; none for items of an older version.
+    std::optional<FieldHashes> fields{};
+
+    QString field_stamp(int field) const
+    {
+        return field_stamps[field].isEmpty() ? stamp : field_stamps[field];
+    }
 };
 
 struct Tombstone {
     QString stamp;
-    QString survivor;  // empty for a deletion
+    QString survivor{};  // empty for a deletion
 };
+
+// An item from the columns "row_id, uid, stamp, origin, hash, fstamps, fhash" of sync_items,
+// starting at `first`.
+SyncItem item_from_columns(SQLite::Statement& st, int first);
 
 class SyncStore {
 public:
@@ -55,9 +68,12 @@ public:
     void ensure_tables();
 
     // ---- Hybrid logical clock: physical milliseconds and a counter, never going back ----
-    // Reads the clock and what else an exchange starts from.
-    void load_clock();
+    // Reads the clock and what else an exchange starts from; `now_ms` is the exchange's time.
+    void load_clock(qint64 now_ms);
     QString next_stamp(qint64 now_ms);
+    // The stamp of a change made here after `seen` (an item's latest stamp) was known: later than
+    // it whatever the clocks said, so an edit after seeing a version wins over that version.
+    QString stamp_after(const QString& seen, qint64 now_ms);
     // Moves the clock past a stamp seen from another device (at most a day ahead of our own time).
     void observe(const QString& stamp, qint64 now_ms);
     void save_clock();
@@ -69,6 +85,8 @@ public:
     std::optional<SyncItem> item_by_row(ItemKind kind, qint64 row_id);
     QHash<qint64, SyncItem> all_items(ItemKind kind);
     void put_item(ItemKind kind, const SyncItem& item, bool dirty);
+    // Takes the item's hashes and stamps; marks it to be written when `mark`, else leaves the mark.
+    void update_item(ItemKind kind, const SyncItem& item, bool mark = false);
     // An item whose id is new here (put_item also takes the id off any other row).
     void add_item(ItemKind kind, const SyncItem& item, bool dirty);
     void remove_item(ItemKind kind, qint64 row_id);
@@ -105,6 +123,7 @@ private:
     QString _device;
     quint64 _clock = 0;
     quint64 _saved_clock = 0;
+    qint64 _now_ms = 0;
     bool _any_tombstone = true;
 };
 
