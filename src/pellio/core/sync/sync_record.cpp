@@ -92,7 +92,8 @@ bool read_values(const QJsonObject& object, SyncRecord& r)
 // On every computer alike.
 QString clamped(const QString& stamp)
 {
-    return stamp_clock(stamp) <= STAMP_CEILING ? stamp : make_stamp(STAMP_CEILING - STAMP_ROOM, stamp.mid(17));
+    return stamp_clock(stamp) <= STAMP_CEILING ? stamp
+                                               : make_stamp(STAMP_CEILING - STAMP_ROOM, stamp.mid(17));
 }
 
 // The older stamps of some fields ("fs"); false when they are not stamps no later than the record's.
