@@ -451,16 +451,32 @@ TEST_F(LinkDialogTest, EditDialogStartsFromTheStoredLink)
     EXPECT_EQ(image_files().size(), 1);
 }
 
-TEST_F(LinkDialogTest, EditingALinkWithoutCategoryPutsItIntoTheFirstOne)
+// A save that changes nothing keeps a link without a category as it is, even when a category is
+// called "Uncategorized"; choosing a category still moves it there.
+TEST_F(LinkDialogTest, EditingALinkWithoutCategoryKeepsItWithoutOne)
 {
     db()->add_category(QStringLiteral("apps"));
+    db()->add_category(QStringLiteral("Uncategorized"));
     const qint64 id = add_link("Loose");
     QPointer<EditLinkDialog> dialog = open_edit(id);
     EXPECT_EQ(img_label(dialog)->text(), "No image selected");
     EXPECT_TRUE(logical_size(preview(dialog)).isEmpty());
-    EXPECT_EQ(dialog->cat_var(), "apps");
+    const int categories = static_cast<int>(db()->list_categories().size());
+    ASSERT_EQ(opt_cat(dialog)->count(), categories + 1);
+    EXPECT_EQ(opt_cat(dialog)->currentIndex(), 0);
+    EXPECT_EQ(dialog->cat_var(), "Uncategorized");
+    dialog->save();
+    EXPECT_EQ(db()->get_link(id)->category_id, std::nullopt);
+
+    dialog = open_edit(id);
+    opt_cat(dialog)->setCurrentText(QStringLiteral("apps"));
     dialog->save();
     EXPECT_EQ(db()->get_link(id)->category_id, std::optional<qint64>(category_id("apps")));
+    // With a category, the menu holds the categories alone.
+    dialog = open_edit(id);
+    EXPECT_EQ(opt_cat(dialog)->count(), categories);
+    EXPECT_EQ(dialog->cat_var(), "apps");
+    dialog->reject();
 }
 
 TEST_F(LinkDialogTest, DeleteThenSaveDropsThePictureButKeepsItsFile)

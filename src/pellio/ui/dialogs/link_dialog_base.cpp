@@ -73,6 +73,9 @@ QStringList LinkDialogBase::_load_category_choices()
 
 std::optional<qint64> LinkDialogBase::_selected_category_id() const
 {
+    if (_uncategorized_first && opt_cat != nullptr && opt_cat->currentIndex() == 0) {
+        return std::nullopt;
+    }
     const auto it = cat_map.constFind(cat_var());
     if (it == cat_map.constEnd()) {
         return std::nullopt;

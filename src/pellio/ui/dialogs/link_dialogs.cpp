@@ -7,6 +7,7 @@
 #include "pellio/core/foundation/seam.h"
 #include "pellio/core/foundation/url_text.h"
 #include "pellio/core/library/library.h"
+#include "pellio/core/links/link_modes.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/assets.h"
@@ -163,7 +164,13 @@ EditLinkDialog::EditLinkDialog(QWidget* parent, Session* session, qint64 link_id
 
     _add_caption(t(QStringLiteral("category")), 12);
     _new_category_menu(_form, choices);
-    const int index = link->category_name ? opt_cat->findText(*link->category_name) : -1;
+    if (!link->category_id) {
+        // A link without a category keeps none unless another is chosen: a save that changes
+        // nothing must not move it into the first category.
+        opt_cat->insertItem(0, CategoryFilter::uncategorized().text());
+        _uncategorized_first = true;
+    }
+    const int index = link->category_id && link->category_name ? opt_cat->findText(*link->category_name) : -1;
     opt_cat->setCurrentIndex(index >= 0 ? index : 0);
     _add_row_widget(opt_cat);
 

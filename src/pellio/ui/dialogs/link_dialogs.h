@@ -60,6 +60,9 @@ protected:
     QLineEdit* e_title = nullptr;
     QLineEdit* e_url = nullptr;
     QComboBox* opt_cat = nullptr;
+    // The menu starts with "Uncategorized", which stands for no category (even beside a category
+    // of that name).
+    bool _uncategorized_first = false;
     QLabel* img_label = nullptr;
     QLabel* preview = nullptr;
 
