@@ -295,6 +295,50 @@ TEST_F(LinkDialogTest, ChoosingPicturesPreviewsThemAt128)
     EXPECT_TRUE(image_files().first().endsWith(".png"));
 }
 
+// A camera's 48-megapixel photo previews and gets its thumbnail (read scaled, past the image
+// reader's own 128 MB limit); a picture that declares more than 100 megapixels is refused when
+// chosen, in the window's language, and the earlier choice stays.
+TEST_F(LinkDialogTest, BigPhotosPreviewAndLargerOnesAreRefusedWhenChosen)
+{
+    QString photo = QDir(files.path()).filePath(QStringLiteral("photo.jpg"));
+    {
+        QImage image(8000, 6000, QImage::Format_RGB888);
+        image.fill(QColor(30, 120, 200));
+        ASSERT_TRUE(image.save(photo, "JPEG", 60));
+    }
+    // A PNG that declares 12000 x 9000 and holds 16 bytes of pixels.
+    QString huge = QDir(files.path()).filePath(QStringLiteral("huge.png"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200002ee0000023280806000000cd2971e800000"
+                                "00b49444154789c63604005000010000139bd8f650000000049454e44ae426082"));
+    }
+    for (const char* lang : {"en", "ar"}) {
+        SCOPED_TRACE(lang);
+        app->set_language(QString::fromLatin1(lang));
+        QPointer<AddLinkDialog> dialog = open_add();
+        scripted().file_answers = {photo, huge};
+        dialog->choose_image();
+        EXPECT_EQ(logical_size(preview(dialog)), QSize(128, 128));
+        EXPECT_TRUE(preview(dialog)->text().isEmpty());
+        dialog->choose_image();
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_EQ(errors().back(), QString::fromLatin1(lang) == "ar"
+                                       ? QString::fromUtf8("الصورة كبيرة جدًا (12000 × 9000).")
+                                       : QString::fromUtf8("The picture is too large (12000 × 9000)."));
+        EXPECT_EQ(img_label(dialog)->text(), "photo.jpg");
+        EXPECT_EQ(LinkDialogTestAccess::selected_image_src(dialog), std::optional<QString>(photo));
+        scripted().calls.clear();
+        dialog->reject();
+    }
+    const std::optional<QString> stored = assets()->import_image(photo);
+    const auto thumb = assets()->thumb(stored, 56);
+    ASSERT_TRUE(thumb.has_value());
+    EXPECT_FALSE(thumb->isNull());
+}
+
 TEST_F(LinkDialogTest, InlineCategory)
 {
     struct Case {

@@ -141,14 +141,15 @@ TEST_F(AssetsTest, LoadDecodesByContent)
 
 TEST_F(AssetsTest, GiganticDeclaredSizeIsRefused)
 {
-    // A BMP header promising 9000 x 9000 pixels of 32 bits (324 MB) and a few bytes. Without
-    // Qt's allocation limit it would be allocated and decoded as a mostly blank picture.
+    // A BMP header promising 12000 x 9000 pixels of 32 bits (432 MB, past the 100 megapixels taken
+    // in) and a few bytes. Without the bound it would be allocated and decoded as a mostly blank
+    // picture.
     QByteArray bmp;
     QDataStream out(&bmp, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData("BM", 2);
     out << quint32(54 + 16) << quint16(0) << quint16(0) << quint32(54);
-    out << quint32(40) << qint32(9000) << qint32(9000) << quint16(1) << quint16(32) << quint32(0)
+    out << quint32(40) << qint32(12000) << qint32(9000) << quint16(1) << quint16(32) << quint32(0)
         << quint32(0) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
     out.writeRawData("\xff\x00\x00\xff\xff\x00\x00\xff\xff\x00\x00\xff\xff\x00\x00\xff", 16);
     write_bytes(QDir(assets.images_dir).filePath(QStringLiteral("huge.bmp")), bmp);

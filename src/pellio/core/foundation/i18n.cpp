@@ -74,6 +74,7 @@ const Translation ROWS[] = {
     {"undo_note_discarded", "Unsaved changes to the note were discarded",
      "تم تجاهل التغييرات غير المحفوظة على الملاحظة"},
     {"note_saved", "Saved", "تم الحفظ"},
+    {"picture_too_large", "The picture is too large (%1 \u00d7 %2).", "الصورة كبيرة جدًا (%1 \u00d7 %2)."},
     {"restore_backup", "Restore a backup…", "استعادة نسخة احتياطية…"},
     {"backups", "Backups", "النسخ الاحتياطية"},
     {"restore", "Restore", "استعادة"},

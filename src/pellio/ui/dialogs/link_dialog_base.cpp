@@ -9,6 +9,7 @@
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/images/app_icons.h"
 #include "pellio/ui/images/assets.h"
+#include "pellio/ui/images/picture_reader.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/rounded_frame.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +28,6 @@
 namespace pellio {
 
 namespace {
-
-constexpr int PREVIEW_SIZE = 128;
 
 // Puts `item` into `layout` inside the given padding.
 void add_padded(QBoxLayout* layout, QWidget* item, int left, int top, int right, int bottom, int stretch = 0,
@@ -266,6 +264,14 @@ bool LinkDialogBase::_ask_for_image()
     if (!path || path->isEmpty()) {
         return false;
     }
+    const QSize declared = declared_picture_size(*path);
+    if (declared.isValid() &&
+        static_cast<qint64>(declared.width()) * declared.height() > MAX_PICTURE_PIXELS) {
+        // Refused before anything is copied, so the choice stays as it was.
+        report_error(this,
+                     t(QStringLiteral("picture_too_large")).arg(declared.width()).arg(declared.height()));
+        return false;
+    }
     selected_image_src = *path;
     img_label->setText(QFileInfo(*path).fileName());
     return true;
@@ -273,9 +279,7 @@ bool LinkDialogBase::_ask_for_image()
 
 bool LinkDialogBase::_preview_file(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = read_picture(path, QSize(PREVIEW_SIZE, PREVIEW_SIZE)).image;
     if (image.isNull()) {
         return false;
     }

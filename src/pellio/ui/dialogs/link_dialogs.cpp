@@ -211,7 +211,7 @@ void EditLinkDialog::_refresh_preview()
         return;
     }
     if (current_rel_image) {
-        if (const auto image = assets->load_image(current_rel_image)) {
+        if (const auto image = assets->load_image(current_rel_image, QSize(PREVIEW_SIZE, PREVIEW_SIZE))) {
             _show_preview(*image);
             return;
         }

@@ -29,6 +29,9 @@ class RoundedFrame;
 class LinkDialogBase : public QDialog {
     Q_OBJECT
 public:
+    // The picture preview's side, in logical pixels.
+    static constexpr int PREVIEW_SIZE = 128;
+
     // The chosen category name.
     QString cat_var() const;
 

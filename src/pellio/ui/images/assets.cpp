@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
+#include "pellio/ui/images/picture_reader.h"
+
 #include <QUuid>
 #include <stdexcept>
 
@@ -61,12 +62,12 @@ QString AssetManager::import_image(const QString& src_path)
     return QStringLiteral("images/") + name;
 }
 
-std::optional<QImage> AssetManager::load_image(const std::optional<QString>& rel_path) const
+std::optional<QImage> AssetManager::load_image(const std::optional<QString>& rel_path, QSize cover) const
 {
-    return _load_image(rel_path);
+    return _load_image(rel_path, cover);
 }
 
-std::optional<QImage> AssetManager::_load_image(const std::optional<QString>& rel_path) const
+std::optional<QImage> AssetManager::_load_image(const std::optional<QString>& rel_path, QSize cover) const
 {
     if (!rel_path || rel_path->isEmpty()) {
         return std::nullopt;
@@ -75,11 +76,8 @@ std::optional<QImage> AssetManager::_load_image(const std::optional<QString>& re
     if (!QFileInfo(path).isFile()) {
         return std::nullopt;
     }
-    // The format comes from the content, never the name. QImageReader's allocation limit stays
-    // in force, so a file that declares a gigantic size is refused before memory is taken.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
+    // A file that declares a gigantic size is refused before memory is taken.
+    QImage image = read_picture(path, cover).image;
     if (image.isNull()) {
         return std::nullopt;
     }
@@ -91,7 +89,7 @@ std::optional<QImage> AssetManager::_thumb_image(const std::optional<QString>& r
     if (size <= 0) {
         return std::nullopt;
     }
-    const std::optional<QImage> picture = _load_image(rel_path);
+    const std::optional<QImage> picture = _load_image(rel_path, QSize(size, size));
     if (!picture) {
         return std::nullopt;
     }

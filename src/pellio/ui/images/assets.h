@@ -33,7 +33,8 @@ public:
     // Copies a picture into the store; returns "images/<uuid><ext>".
     // NotFoundError "Image file not found.", InvalidValueError "Unsupported image format.".
     QString import_image(const QString& src_path);
-    std::optional<QImage> load_image(const std::optional<QString>& rel_path) const;
+    // `cover`, when given, is the size it is shown at: a larger picture is read scaled down to it.
+    std::optional<QImage> load_image(const std::optional<QString>& rel_path, QSize cover = {}) const;
     // A size x size image of the picture shrunk to fit, or no value.
     std::optional<QPixmap> thumb(const std::optional<QString>& rel_path, int size);
     // Finds and stores a web site's icon; never throws.
@@ -43,7 +44,7 @@ public:
 private:
     friend struct AssetManagerTestAccess;
 
-    std::optional<QImage> _load_image(const std::optional<QString>& rel_path) const;
+    std::optional<QImage> _load_image(const std::optional<QString>& rel_path, QSize cover) const;
     // The picture of a thumbnail before it is stretched to the square: RGBA, fitted in size x size.
     std::optional<QImage> _thumb_image(const std::optional<QString>& rel_path, int size) const;
     std::optional<QString> _fetch_site_icon(const std::optional<QString>& site_url);
