@@ -1,21 +1,16 @@
 #pragma once
 
-// Points the application's update flow at a test server and reads its workers.
+// Points a session's update service at a test server and reads whether it still works.
 
-#include "pellio/ui/dialogs/update_flow.h"
+#include "pellio/core/update/update_service.h"
 
 namespace pellio {
 
-struct UpdateFlowTestAccess {
-    static void set_check_url(const QString& url) { UpdateFlow::instance()._check_url = url; }
-    static void set_limits(const UpdateLimits& limits) { UpdateFlow::instance()._limits = limits; }
-    static void reset()
-    {
-        set_check_url(UPDATE_CHECK_URL);
-        set_limits(UpdateLimits{});
-    }
-    // Workers started and not yet handed back (cancelled ones count until shutdown).
-    static int workers() { return static_cast<int>(UpdateFlow::instance()._workers.size()); }
+struct UpdateServiceTestAccess {
+    static void set_check_url(UpdateService& service, const QString& url) { service._check_url = url; }
+    static void set_limits(UpdateService& service, const UpdateLimits& limits) { service._limits = limits; }
+    // Jobs started and not yet returned.
+    static int running(const UpdateService& service) { return service._jobs.running(); }
 };
 
 }  // namespace pellio

@@ -57,7 +57,8 @@ std::string invalid_value_message(const std::function<void()>& f)
     return "no error";
 }
 
-// Runs `f` on a plain std::thread, as the settings dialog's workers do, and rethrows its error here.
+// Runs `f` on a thread without an event loop, as the update service's download does, and rethrows its
+// error here.
 template <typename F>
 auto on_worker(F f) -> decltype(f())
 {

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -39,16 +40,18 @@ protected:
         _old_tmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", _tmp.path().toUtf8());
         _trust = std::make_unique<ScopedTrust>(srv.certificate_pem());
-        UpdateFlowTestAccess::set_check_url(srv.url(QStringLiteral("/api/pellio/check")));
         SettingsTest::SetUp();
+        point_at(srv.url(QStringLiteral("/api/pellio/check")));
     }
 
     void TearDown() override
     {
-        // No worker of this test may reach into the next one.
-        EXPECT_TRUE(wait_until([] { return UpdateFlowTestAccess::workers() == 0; }, 15000));
+        // What a test started has ended before its window goes, unless the window went itself.
+        if (app) {
+            EXPECT_TRUE(
+                wait_until([this] { return UpdateServiceTestAccess::running(service()) == 0; }, 15000));
+        }
         SettingsTest::TearDown();
-        UpdateFlowTestAccess::reset();
         srv.stop();
         _trust.reset();
         if (_had_tmpdir) {
@@ -57,6 +60,9 @@ protected:
             qunsetenv("TMPDIR");
         }
     }
+
+    UpdateService& service() { return app->session()->update(); }
+    void point_at(const QString& url) { UpdateServiceTestAccess::set_check_url(service(), url); }
 
     void serve_check(const std::string& body, const std::string& type = "application/json")
     {
@@ -191,6 +197,7 @@ TEST_F(UpdateFlowTest, YesDownloadsAndHandsOver)
         if (with_digest) {
             delete app.data();
             app = new App();
+            point_at(srv.url(QStringLiteral("/api/pellio/check")));
         }
         scripted().calls.clear();
         QPointer<SettingsDialog> dialog = open_dialog();
@@ -208,6 +215,7 @@ TEST_F(UpdateFlowTest, YesDownloadsAndHandsOver)
             }
         };
         scripted().yes_no_answers = {true};
+        QSignalSpy progress(&service(), &UpdateService::download_progress);
         QTest::mouseClick(update_button(dialog), Qt::LeftButton);
         ASSERT_TRUE(wait_until([&] { return !scripted().calls.empty(); }));
         downloading_at_question_answer = dialog && update_button(dialog)->text() == "Downloading...";
@@ -218,6 +226,9 @@ TEST_F(UpdateFlowTest, YesDownloadsAndHandsOver)
         EXPECT_EQ(scripted().calls[1].title, UPDATES);
         EXPECT_EQ(scripted().calls[1].text, "Launching installer...");
         EXPECT_TRUE(launching_state_ok);
+        // The bytes written so far, growing to the whole installer before the hand-over.
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last().at(0).toLongLong(), installer.size());
         EXPECT_TRUE(open_at_start);
         const QString script = QDir(updates_dir()).filePath("run_update.bat");
         EXPECT_EQ(scripted().calls[2].text, "cmd.exe");
@@ -259,7 +270,7 @@ TEST_F(UpdateFlowTest, FailedDownloadAndFailedLaunchRestoreTheButton)
     srv.serve("/gone", 404, "text/plain", std::string("gone"));
     serve_newer({}, "/check_gone", "/gone");
     serve_newer({}, "/check_ok", "/dl");
-    UpdateFlowTestAccess::set_check_url(srv.url("/check_gone"));
+    point_at(srv.url("/check_gone"));
     SettingsDialog* dialog = open_dialog();
     ASSERT_NE(dialog, nullptr);
     scripted().yes_no_answers = {true};
@@ -272,7 +283,7 @@ TEST_F(UpdateFlowTest, FailedDownloadAndFailedLaunchRestoreTheButton)
 
     // cmd.exe cannot be started: the launch fails after the box, and nothing closes.
     serve_installer("MZ");
-    UpdateFlowTestAccess::set_check_url(srv.url("/check_ok"));
+    point_at(srv.url("/check_ok"));
     scripted().calls.clear();
     scripted().yes_no_answers = {true};
     scripted().start_result = false;
@@ -298,11 +309,11 @@ TEST_F(UpdateFlowTest, CheckErrorsRestoreTheButtonWhileTheWindowAnswers)
     });
     UpdateLimits limits;
     limits.check_deadline_ms = 1500;
-    UpdateFlowTestAccess::set_limits(limits);
+    UpdateServiceTestAccess::set_limits(service(), limits);
     SettingsDialog* dialog = open_dialog();
     ASSERT_NE(dialog, nullptr);
 
-    UpdateFlowTestAccess::set_check_url(srv.url("/broken"));
+    point_at(srv.url("/broken"));
     QTest::mouseClick(update_button(dialog), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return !scripted().calls.empty(); }));
     ASSERT_EQ(kinds(), std::vector<QString>({"error"}));
@@ -311,7 +322,7 @@ TEST_F(UpdateFlowTest, CheckErrorsRestoreTheButtonWhileTheWindowAnswers)
     EXPECT_TRUE(button_idle(dialog));
 
     scripted().calls.clear();
-    UpdateFlowTestAccess::set_check_url(srv.url("/silent"));
+    point_at(srv.url("/silent"));
     QTest::mouseClick(update_button(dialog), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return srv.request_count("/silent") == 1; }));
     // Keyboard input reaches the dialog while the check waits: the language switches.

@@ -5,6 +5,7 @@
 
 #include "pellio/core/foundation/seam.h"
 #include "pellio/ui/dialogs/settings_dialog.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/main.h"
 #include "pellio/ui/style/styled_button.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     pellio::install_seam(std::move(seam));
-    pellio::UpdateFlowTestAccess::set_check_url(QString::fromLocal8Bit(argv[1]));
+    const QString check_url = QString::fromLocal8Bit(argv[1]);
 
     // Once the window is up: open the settings, check, and close the window while the download
     // streams.
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
             return;
         }
         if (stage == 0) {
+            pellio::UpdateServiceTestAccess::set_check_url(app->session()->update(), check_url);
             app->open_settings();
             auto* button = app->findChild<pellio::NeonButton*>(QStringLiteral("btn_check_updates"));
             if (button == nullptr) {

@@ -212,6 +212,35 @@ bool is_unusable_file_name(const QString& name)
     return true;
 }
 
+// Passes every write on to the file and says how much has been written.
+class ProgressSink : public QIODevice {
+public:
+    ProgressSink(QIODevice& file, const std::function<void(qint64)>& on_progress)
+        : _file(file), _on_progress(on_progress)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 written = _file.write(data, size);
+        if (written < 0) {
+            setErrorString(_file.errorString());
+        } else if (written > 0) {
+            _written += written;
+            _on_progress(_written);
+        }
+        return written;
+    }
+
+private:
+    QIODevice& _file;
+    const std::function<void(qint64)>& _on_progress;
+    qint64 _written = 0;
+};
+
 QString clean_name_part(QString text)
 {
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9._-]+"));
@@ -410,7 +439,7 @@ qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLi
 }
 
 QString download_update(const QString& download_url, int timeout_s, std::optional<qint64> announced_size,
-                        const UpdateLimits& limits)
+                        const UpdateLimits& limits, const std::function<void(qint64)>& on_progress)
 {
     const QString url = normalize_http_url(download_url);
     _require_https(url, "Download URL must be https");
@@ -455,7 +484,12 @@ QString download_update(const QString& download_url, int timeout_s, std::optiona
     };
     HttpResponse response;
     try {
-        response = fetch(url, options, timeout_s, "Download URL must be https", &part);
+        std::optional<ProgressSink> counting;
+        if (on_progress) {
+            counting.emplace(part, on_progress);
+        }
+        response = fetch(url, options, timeout_s, "Download URL must be https",
+                         counting ? static_cast<QIODevice*>(&*counting) : &part);
     } catch (const HttpError& e) {
         if (e.kind() == HttpError::Kind::TooLarge) {
             throw too_large();

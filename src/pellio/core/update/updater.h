@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <array>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -77,9 +78,10 @@ qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLi
 // Streams the installer into the update folder and returns its full path. The name is chosen from
 // the answer's headers before its body is read. A transfer that breaks off, passes the size bound
 // (`announced_size` is the check's size_bytes) or falls under the rate floor throws and takes its
-// partial file along.
+// partial file along. `on_progress`, when given, hears the bytes written so far after each chunk.
 QString download_update(const QString& download_url = UPDATE_DOWNLOAD_URL, int timeout_s = 30,
-                        std::optional<qint64> announced_size = std::nullopt, const UpdateLimits& limits = {});
+                        std::optional<qint64> announced_size = std::nullopt, const UpdateLimits& limits = {},
+                        const std::function<void(qint64)>& on_progress = {});
 
 QString _sha256_file(const QString& path);
 void verify_installer_sha256(const QString& installer_path, const std::optional<QString>& expected_sha256);

@@ -188,7 +188,7 @@ void SettingsDialog::_check_updates()
 {
     _set_update_button_state(false, t(QStringLiteral("checking_updates")));
     try {
-        UpdateFlow::instance().start_check(this, _app, parentWidget());
+        UpdateFlow::start_check(this, _app, parentWidget());
     } catch (const std::exception& e) {
         seam().show_error(this, t(QStringLiteral("updates")), QString::fromUtf8(e.what()));
         _set_update_button_state(true, t(QStringLiteral("check_updates")));

@@ -5,12 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <atomic>
-#include <functional>
-#include <list>
-#include <memory>
-#include <optional>
-#include <thread>
 
 class QWidget;
 
@@ -19,67 +13,42 @@ namespace pellio {
 class Session;
 class SettingsDialog;
 
-// The update check and the installer download. Both run on worker threads that call only the
-// update client and never touch a widget; their outcome comes back to the user-interface thread
-// as a queued call on this object, which lives as long as the application. So an outcome still
-// shows its boxes and, after a download, hands over to the installer when the dialog that asked
-// for it has been closed meanwhile; only that dialog's button is then left alone.
-//
-// At exit (aboutToQuit, or the application object going away) every transfer is cancelled and
-// every worker joined before Qt is torn down: no thread outlives the event loop, and a download
-// cut off that way leaves only its discarded partial file behind.
+// What a person sees of one run of the session's update service: the boxes of its outcomes, the
+// question before a download, and the state of the settings dialog's button. The work is the
+// service's; this only shows it. A run lives under the session, not the dialog, so its boxes still
+// come when the dialog that asked for it has been closed meanwhile (they then go over the window),
+// and after a download the hand-over still happens; only the closed dialog's button is left
+// alone. The run goes when its flow ends.
 class UpdateFlow : public QObject {
     Q_OBJECT
 public:
-    // The one flow of the application, created on first use.
-    static UpdateFlow& instance();
-
-    // Starts a check for `dialog`, whose button already shows "Checking...". Outcome boxes go
-    // over the dialog while it is open, else over `window`; after a hand-over `app` (the session)
-    // asks the window to close.
-    void start_check(SettingsDialog* dialog, Session* app, QWidget* window);
-
-    // Stops every transfer and waits for the workers; nothing starts afterwards.
-    void shutdown();
+    // Starts a check for `dialog`, whose button already shows "Checking...". Outcome boxes go over
+    // the dialog while it is open, else over `window`; after a hand-over `app` asks the window to
+    // close. A run still going (its dialog closed and the settings opened again) takes the new
+    // dialog over instead of starting a second one.
+    static void start_check(SettingsDialog* dialog, Session* app, QWidget* window);
 
 private:
-    friend struct UpdateFlowTestAccess;
+    UpdateFlow(SettingsDialog* dialog, Session* app, QWidget* window);
 
-    // Who an outcome is for. Either may be gone by the time it arrives.
-    struct Target {
-        QPointer<SettingsDialog> dialog;
-        QPointer<Session> app;
-        QPointer<QWidget> window;
-        QWidget* box_parent() const;
-    };
-    // What a worker hands back: a failure's text, or its results.
-    struct Outcome {
-        std::optional<QString> error;
-        UpdateInfo info;
-        bool newer = false;
-        QString installer_path;
-    };
-    struct Worker {
-        std::thread thread;
-    };
+    QWidget* _box_parent() const;
+    void _set_button(bool enabled, const QString& key);
+    void _restore_button();
+    // Restores the button and lets the run go.
+    void _end();
+    void _detach();
+    void _on_check_done(const UpdateInfo& info, bool newer);
+    void _on_check_failed(const QString& text);
+    void _on_downloaded(const QString& installer_path);
+    void _on_download_failed(const QString& text);
+    void _on_handed_over();
 
-    explicit UpdateFlow(QObject* parent);
-    ~UpdateFlow() override;
-
-    // Runs `work` on a new thread and `then` with its outcome on this object's thread.
-    void _spawn(std::function<Outcome()> work, std::function<void(const Outcome&)> then);
-    void _reap(Worker* worker);
-    void _start_download(const Target& target, const UpdateInfo& info);
-    void _on_check_done(const Target& target, const Outcome& outcome);
-    void _on_download_done(const Target& target, const Outcome& outcome);
-    static void _restore_button(const Target& target);
-
-    std::list<std::unique_ptr<Worker>> _workers;
-    std::atomic<bool> _cancel{false};
-    bool _shut_down = false;
-    // The update server's endpoint and bounds; tests point them at their own servers.
-    QString _check_url = UPDATE_CHECK_URL;
-    UpdateLimits _limits;
+    QPointer<SettingsDialog> _dialog;
+    QPointer<Session> _app;
+    QPointer<QWidget> _window;
+    // The key of the button's text while the run goes on.
+    QString _button_key;
+    bool _ended = false;
 };
 
 }  // namespace pellio

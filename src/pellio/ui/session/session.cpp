@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/update/update_service.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/session/sync_service.h"
 #include "pellio/ui/style/theme.h"
@@ -33,6 +34,7 @@ Session::Session(const QString& data_dir, QObject* parent)
     }
     _assets = std::make_unique<AssetManager>(_data_dir);
     _sync = std::make_unique<SyncService>(*_library, _data_dir, _settings);
+    _update = std::make_unique<UpdateService>(_settings);
 }
 
 Session::~Session() = default;
@@ -60,6 +62,8 @@ void Session::on_close()
 void Session::close()
 {
     _closing = true;
+    // A download in flight is cut off; the window goes now, not when the transfer ends.
+    _update->shutdown();
     // Its thread writes through a connection of its own: it ends before the file closes.
     _sync->shutdown();
     if (_busy > 0) {

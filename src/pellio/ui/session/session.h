@@ -15,6 +15,7 @@ namespace pellio {
 
 class AssetManager;
 class SyncService;
+class UpdateService;
 
 // What one window works on: the library (the database and its history), the picture store, and
 // the settings with the live language and theme. No widget: pages and dialogs are handed the
@@ -34,6 +35,8 @@ public:
     AppSettings& settings() { return _settings; }
     // Sync with other computers through a folder; idle until one is chosen.
     SyncService& sync() { return *_sync; }
+    // The update check, the installer download and the hand-over.
+    UpdateService& update() { return *_update; }
 
     // Switches the interface language ("en" or "ar"), saves it and announces it. An unknown code
     // is kept in the file and reads as English next time.
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<AssetManager> _assets;
     // After the library: its exchange ends before the library goes.
     std::unique_ptr<SyncService> _sync;
+    std::unique_ptr<UpdateService> _update;
     void _report_backup_failure(const QString& text);
 
     BackupStore _backups;
