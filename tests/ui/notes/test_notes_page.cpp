@@ -189,7 +189,7 @@ void size_board(App* app, NoteBoard* board, QSize size)
     ASSERT_EQ(board->size(), size);
 }
 
-TEST_F(NotesPageTest, StoredPlaceBeyondTheBoardIsDrawnClampedAndStaysStored)
+TEST_F(NotesPageTest, StoredPlaceBeyondTheBoardIsDrawnClampedToTheBoardAsItIsNowAndStaysStored)
 {
     const qint64 far = db()->add_note(QStringLiteral("far"), QStringLiteral("Red"));
     const qint64 near = db()->add_note(QStringLiteral("near"), QStringLiteral("Red"));
@@ -203,10 +203,22 @@ TEST_F(NotesPageTest, StoredPlaceBeyondTheBoardIsDrawnClampedAndStaysStored)
     EXPECT_EQ(stored(far)->pos_x, 5000);
     EXPECT_EQ(stored(far)->pos_y, 5000);
 
-    // A resize does not redraw: the card keeps its place and its bounds.
+    // A smaller window keeps the card on the board and drags it within the new size; a larger
+    // one gives it its place back. Neither redraws nor stores anything.
     size_board(app, board(), QSize(900, 650));
+    EXPECT_EQ(card_of(far)->pos(), QPoint(740, 510));
+    EXPECT_EQ(card_of(far)->bounds(), QSize(900, 650));
+    EXPECT_EQ(card_of(near)->pos(), QPoint(0, 70));
+    drag(card_of(near), QPoint(100, 140), QPoint(3000, 0));
+    EXPECT_EQ(card_of(near)->pos(), QPoint(740, 70));
+    size_board(app, board(), QSize(800, 620));
+    EXPECT_EQ(card_of(far)->pos(), QPoint(640, 480));
+    EXPECT_EQ(card_of(near)->pos(), QPoint(640, 70));
+    size_board(app, board(), QSize(1000, 700));
     EXPECT_EQ(card_of(far)->pos(), QPoint(840, 560));
-    EXPECT_EQ(card_of(far)->bounds(), QSize(1000, 700));
+    EXPECT_EQ(card_of(near)->pos(), QPoint(740, 70));
+    EXPECT_EQ(stored(far)->pos_x, 5000);
+    EXPECT_EQ(stored(near)->pos_x, 740);
 }
 
 TEST_F(NotesPageTest, DragStopsAtTheBoundsOfItsRenderAndStoresThePlaceOnRelease)

@@ -180,8 +180,11 @@ void NoteBoard::resizeEvent(QResizeEvent* event)
     if (_sheet != nullptr) {
         _sheet->setGeometry(rect());
     }
-    // The rounded corners of the board moved: corners kept over them are stale.
-    for (const NoteCard* card : _cards) {
+    // A smaller window keeps every card on the board, a larger one gives cards their stored
+    // places back; then the rounded corners of the board moved, and corners kept over them are
+    // stale.
+    for (NoteCard* card : _cards) {
+        card->fit_to(size());
         card->forget_corners(card->geometry());
     }
     _centre_message();

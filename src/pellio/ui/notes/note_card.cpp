@@ -117,6 +117,7 @@ NoteCard::NoteCard(QWidget* parent, std::shared_ptr<NoteCardStyle> style, const 
       _style(std::move(style)),
       _row(row),
       _bounds(std::max(1, bounds.width()), std::max(1, bounds.height())),
+      _home(row.pos_x, row.pos_y),
       _colour(&note_color(row.color)),
       _text_colour(QColor::fromString(QLatin1StringView(_colour->fg)))
 {
@@ -149,6 +150,15 @@ NoteCard::NoteCard(QWidget* parent, std::shared_ptr<NoteCardStyle> style, const 
 
     connect(_btn_open, &QAbstractButton::clicked, this, &NoteCard::open_requested);
     connect(_btn_delete, &QAbstractButton::clicked, this, &NoteCard::delete_requested);
+}
+
+void NoteCard::fit_to(QSize bounds)
+{
+    _bounds = QSize(std::max(1, bounds.width()), std::max(1, bounds.height()));
+    const QPoint to = clamped(_home, _bounds);
+    if (to != pos()) {
+        move(to);
+    }
 }
 
 QPoint NoteCard::clamped(QPoint pos, QSize bounds)
@@ -303,6 +313,7 @@ void NoteCard::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     _pressed = false;
+    _home = pos();
     emit dropped(pos());
 }
 

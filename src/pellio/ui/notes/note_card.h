@@ -87,6 +87,9 @@ public:
     const NoteRow& row() const { return _row; }
     QString preview() const { return _preview->text(); }
     QSize bounds() const { return _bounds; }
+    // The board took the size `bounds`: the card is drawn at its stored place clamped to it (back
+    // at the stored place once there is room again) and is dragged within it. Stores nothing.
+    void fit_to(QSize bounds);
     QAbstractButton* open_button() const { return _btn_open; }
     QAbstractButton* delete_button() const { return _btn_delete; }
 
@@ -122,6 +125,8 @@ private:
     std::shared_ptr<NoteCardStyle> _style;
     NoteRow _row;
     QSize _bounds;
+    // Where the card was stored: its row's place, then wherever it was last dropped.
+    QPoint _home;
     const NoteColor* _colour;
     QColor _text_colour;
     QStaticText _text;
