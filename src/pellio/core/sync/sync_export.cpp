@@ -186,7 +186,7 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
     r.field_stamps = m.item.field_stamps;
     for (int i = 0; i < field_count(m.kind); ++i) {
         // A value that never reached here does not go out from here either.
-        if (r.field_stamps[i] == UNKNOWN_STAMP) {
+        if (r.field_stamps.at(i) == UNKNOWN_STAMP) {
             r.missing |= 1U << i;
         }
     }

@@ -133,7 +133,7 @@ bool stamp_local_change(SyncStore& store, ItemKind kind, SyncItem& item, qint64 
     }
     const QString stamp = store.stamp_after(item.stamp, now_ms);
     for (int i = 0; i < field_count(kind); ++i) {
-        item.field_stamps[i] = (changed & (1U << i)) != 0 ? stamp : item.field_stamp(i);
+        item.field_stamps.set(i, (changed & (1U << i)) != 0 ? stamp : item.field_stamp(i));
     }
     item.stamp = stamp;
     return true;
@@ -142,7 +142,7 @@ bool stamp_local_change(SyncStore& store, ItemKind kind, SyncItem& item, qint64 
 void join_stamps(ItemKind kind, SyncItem& into, const SyncItem& other)
 {
     for (int i = 0; i < field_count(kind); ++i) {
-        into.field_stamps[i] = std::max(into.field_stamp(i), other.field_stamp(i));
+        into.field_stamps.set(i, std::max(into.field_stamp(i), other.field_stamp(i)));
     }
     into.stamp = std::max(into.stamp, other.stamp);
 }

@@ -244,8 +244,9 @@ void SyncMerger::_put(const SyncRecord& r)
     }
     _write(r, item->row_id, fields, *item);
     for (int i = 0; i < field_count(r.kind); ++i) {
-        item->field_stamps[i] = (fields & (1U << i)) != 0 ? r.field_stamp(i) : item->field_stamp(i);
-        item->stamp = std::max(item->stamp, item->field_stamps[i]);
+        const QString stamp = (fields & (1U << i)) != 0 ? r.field_stamp(i) : item->field_stamp(i);
+        item->field_stamps.set(i, stamp);
+        item->stamp = std::max(item->stamp, stamp);
     }
     _store.update_item(r.kind, *item);
     if (r.kind == ItemKind::link && (fields & (1U << link_field::category)) != 0) {
@@ -279,7 +280,7 @@ void SyncMerger::_put_new(const SyncRecord& r, const QString& uid)
     }
     for (int i = 0; i < field_count(r.kind); ++i) {
         if ((fields & (1U << i)) == 0) {
-            item.field_stamps[i] = UNKNOWN_STAMP;
+            item.field_stamps.set(i, UNKNOWN_STAMP);
         }
     }
     item.row_id = _write(r, 0, fields, item);

@@ -63,9 +63,6 @@ bool read_values(const QJsonObject& object, SyncRecord& r)
         const auto url = text_field(object, QLatin1StringView("url"));
         r.category_uid = text_field(object, QLatin1StringView("c")).value_or(QString());
         r.picture = text_field(object, QLatin1StringView("p")).value_or(QString());
-        if (!object.contains(QLatin1StringView("p"))) {
-            r.missing |= 1U << link_field::picture;
-        }
         if (!title || !url || title->trimmed().isEmpty() || url->trimmed().isEmpty()) {
             return false;
         }
@@ -112,11 +109,15 @@ bool read_field_stamps(const QJsonObject& object, SyncRecord& r)
         if (stamp.isUndefined()) {
             continue;
         }
+        if (stamp.isString() && stamp.toString() == UNKNOWN_STAMP) {
+            r.missing |= 1U << i;
+            continue;
+        }
         if (!stamp.isString() || !is_stamp(stamp.toString())) {
             return false;
         }
-        r.field_stamps[i] = clamped(stamp.toString());
-        if (r.field_stamps[i] > r.stamp) {
+        r.field_stamps.set(i, clamped(stamp.toString()));
+        if (r.field_stamps.at(i) > r.stamp) {
             return false;
         }
     }
@@ -226,9 +227,12 @@ std::string record_to_json(const SyncRecord& r)
     } else if (r.kind == ItemKind::link) {
         object["t"] = utf8(r.title);
         object["url"] = utf8(r.url);
-        object["c"] = r.category_uid.isEmpty() ? json() : json(utf8(r.category_uid));
-        if (r.carries(link_field::picture)) {
-            object["p"] = r.picture.isEmpty() ? json() : json(utf8(r.picture));
+        // None is left out: a reader takes a missing one as none.
+        if (!r.category_uid.isEmpty()) {
+            object["c"] = utf8(r.category_uid);
+        }
+        if (r.carries(link_field::picture) && !r.picture.isEmpty()) {
+            object["p"] = utf8(r.picture);
         }
     } else {
         object["text"] = utf8(r.content);
@@ -240,8 +244,11 @@ std::string record_to_json(const SyncRecord& r)
     }
     json older = json::object();
     for (int i = 0; i < field_count(r.kind); ++i) {
-        if (r.carries(i) && !r.field_stamps[i].isEmpty() && r.field_stamps[i] != r.stamp) {
-            older[field_key(r.kind, i)] = utf8(r.field_stamps[i]);
+        const QString stamp = r.field_stamps.at(i);
+        if (!r.carries(i)) {
+            older[field_key(r.kind, i)] = utf8(UNKNOWN_STAMP);
+        } else if (!stamp.isEmpty() && stamp != r.stamp) {
+            older[field_key(r.kind, i)] = utf8(stamp);
         }
     }
     if (!older.empty()) {

@@ -4,6 +4,7 @@
 // its deletion, or the note that two ids name the same item.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <array>
 #include <optional>
@@ -23,7 +24,24 @@ constexpr int title = 0, url = 1, category = 2, picture = 3;
 int field_count(ItemKind kind);
 // The field's key in a record; its stamp goes under the same key in "fs".
 const char* field_key(ItemKind kind, int field);
-using FieldStamps = std::array<QString, MAX_FIELDS>;
+// Per field a stamp, empty for the item's own; holds nothing while every field has the item's.
+class FieldStamps {
+public:
+    QString at(int field) const { return _stamps.value(field); }
+    void set(int field, const QString& stamp)
+    {
+        if (_stamps.isEmpty()) {
+            if (stamp.isEmpty()) {
+                return;
+            }
+            _stamps.resize(MAX_FIELDS);
+        }
+        _stamps[field] = stamp;
+    }
+
+private:
+    QStringList _stamps;
+};
 using FieldHashes = std::array<qint64, MAX_FIELDS>;
 // The stamp of a field whose value is not known here (a picture that did not travel): below any.
 inline const QString UNKNOWN_STAMP = QStringLiteral("0");
@@ -52,13 +70,16 @@ struct SyncRecord {
     QString updated_at;
 
     // Per field, the stamp of its last change where that is older than `stamp` (empty: `stamp`).
+    // Written as "fs": {key: stamp}, which the previous version of the format ignores; a field the
+    // record does not carry has the stamp "0" there.
     FieldStamps field_stamps{};
     // Bits of the fields the record does not carry (a picture too large to travel): the values
     // at the reader stay whatever their stamps.
-    unsigned missing = 0;
+    quint8 missing = 0;
     QString field_stamp(int field) const
     {
-        return field_stamps[field].isEmpty() ? stamp : field_stamps[field];
+        const QString own = field_stamps.at(field);
+        return own.isEmpty() ? stamp : own;
     }
     bool carries(int field) const { return (missing & (1U << field)) == 0; }
 };

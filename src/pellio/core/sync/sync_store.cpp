@@ -59,7 +59,7 @@ SyncItem item_from_columns(SQLite::Statement& st, int first)
     if (!st.getColumn(first + 5).isNull()) {
         const QStringList stamps = QString::fromStdString(st.getColumn(first + 5).getString()).split(u' ');
         for (qsizetype i = 0; i < std::min<qsizetype>(stamps.size(), MAX_FIELDS); ++i) {
-            item.field_stamps[i] = stamps[i];
+            item.field_stamps.set(i, stamps[i]);
         }
     }
     const SQLite::Column hashes = st.getColumn(first + 6);
@@ -84,13 +84,15 @@ SyncItem item_of(SQLite::Statement& st)
 // The field stamps as stored: none when every field has the item's stamp.
 std::optional<QString> stamps_text(const SyncItem& item)
 {
-    if (std::all_of(item.field_stamps.begin(), item.field_stamps.end(),
-                    [&](const QString& s) { return s.isEmpty() || s == item.stamp; })) {
-        return std::nullopt;
-    }
     QStringList parts;
-    for (const QString& s : item.field_stamps) {
+    bool any = false;
+    for (int i = 0; i < MAX_FIELDS; ++i) {
+        const QString s = item.field_stamps.at(i);
         parts << (s == item.stamp ? QString() : s);
+        any = any || !parts.back().isEmpty();
+    }
+    if (!any) {
+        return std::nullopt;
     }
     return parts.join(u' ');
 }

@@ -45,7 +45,8 @@ struct SyncItem {
 
     QString field_stamp(int field) const
     {
-        return field_stamps[field].isEmpty() ? stamp : field_stamps[field];
+        const QString own = field_stamps.at(field);
+        return own.isEmpty() ? stamp : own;
     }
 };
 
