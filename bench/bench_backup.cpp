@@ -2,6 +2,7 @@
 // library. Prints one JSON object per line: {"name": ..., "ms": <median>, "file_mb": <backup size>}.
 #include "pellio/core/storage/backups.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 
 #include "bench_support.h"
 
@@ -32,7 +33,7 @@ int main(int /*argc*/, char** argv)
         return 1;
     }
     pellio::Database db(dir.filePath(QStringLiteral("data.db")));
-    db.connection().exec(
+    connection_of(db).exec(
         "INSERT INTO categories(name, created_at) VALUES ('Work', '2024-05-01 12:00:00'), "
         "('Reading', '2024-05-01 12:00:00');"
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "

@@ -10,6 +10,7 @@
 #include "pellio/core/bookmarks/bookmark_import.h"
 #include "pellio/core/library/library.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -39,7 +40,7 @@ constexpr int RUNS = 3;
 void seed_library(const QString& path, int links, int categories)
 {
     pellio::Database db(path);
-    sqlite3* h = db.connection().getHandle();
+    sqlite3* h = connection_of(db).getHandle();
     sqlite3_exec(h, "BEGIN;", nullptr, nullptr, nullptr);
     sqlite3_stmt* cat = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO categories(name, created_at) VALUES (?, '2024-01-01 00:00:00');", -1,

@@ -1,6 +1,7 @@
 // Cost of the storage layer over the same statements run through the SQLite C API alone.
 // Prints one JSON object per line: {"name": ..., "ms": <ours>, "raw_ms": <C API>}, medians.
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/core/storage/link_reader.h"
 
 #include "bench_support.h"
@@ -141,11 +142,11 @@ int main(int /*argc*/, char** argv)
             for (const auto& row : db.list_categories()) {
                 ids.push_back(row.id);
             }
-            db.connection().exec("BEGIN;");  // filling only; the measured writes commit one by one
+            connection_of(db).exec("BEGIN;");  // filling only; the measured writes commit one by one
             for (int i = 0; i < LINKS; ++i) {
                 const bool has_category = i % 10 != 0;
                 const bool has_image = i % 3 == 0;
-                SQLite::Statement st(db.connection(),
+                SQLite::Statement st(connection_of(db),
                                      "INSERT INTO links(title, url, category_id, image_path, created_at) "
                                      "VALUES (?, ?, ?, ?, '2024-05-01 12:00:00');");
                 st.bind(1, QStringLiteral("Link number %1 about something").arg(i).toStdString());
@@ -160,7 +161,7 @@ int main(int /*argc*/, char** argv)
                 }
                 st.exec();
             }
-            db.connection().exec("COMMIT;");
+            connection_of(db).exec("COMMIT;");
         }
         pellio::Database ours(path);
         sqlite3* raw = raw_open(path.toStdString());
@@ -219,7 +220,7 @@ int main(int /*argc*/, char** argv)
         const QString path = dir.filePath(QStringLiteral("huge.db"));
         {
             pellio::Database db(path);
-            db.connection().exec(
+            connection_of(db).exec(
                 "INSERT INTO categories(name, created_at) VALUES ('Work', '2024-05-01 12:00:00'), "
                 "('Reading', '2024-05-01 12:00:00');"
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "

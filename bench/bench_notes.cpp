@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "pellio/core/foundation/note_colors.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/ui/notes/note_board.h"
 #include "pellio/ui/notes/note_card.h"
 #include "pellio/ui/notes/notes_page.h"
@@ -60,8 +61,8 @@ QString content_of(int i)
 void populate(const QString& dir)
 {
     Database db(QDir(dir).filePath(QStringLiteral("data.db")));
-    SQLite::Transaction tx(db.connection());
-    SQLite::Statement st(db.connection(),
+    SQLite::Transaction tx(connection_of(db));
+    SQLite::Statement st(connection_of(db),
                          "INSERT INTO notes(content, color, pinned, pos_x, pos_y, created_at, updated_at) "
                          "VALUES (?, ?, ?, ?, ?, '2026-01-01 00:00:00', '2026-01-01 00:00:00');");
     for (int n = 0; n < NOTES; ++n) {

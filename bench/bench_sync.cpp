@@ -5,6 +5,7 @@
 //                            folder, and the work on each side until the other computer has it.
 // Prints one JSON object per line.
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/core/sync/sync_engine.h"
 #include "pellio/core/sync/sync_files.h"
 
@@ -43,7 +44,7 @@ void fill(const QString& dir)
 {
     QDir().mkpath(dir);
     Database db(db_of(dir));
-    db.connection().exec(
+    connection_of(db).exec(
         "INSERT INTO categories(name, created_at) VALUES ('Work', '2024-05-01 12:00:00'), "
         "('Reading', '2024-05-01 12:00:00');"
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "

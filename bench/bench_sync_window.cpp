@@ -9,9 +9,9 @@
 // millisecond the timer waits, from "Sync now" until shown (the page's render included).
 #include "bench_support.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/sync/sync_service.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/session/session.h"
-#include "pellio/ui/session/sync_service.h"
 #include "pellio/ui/shell/app.h"
 
 #include <QApplication>

@@ -53,6 +53,11 @@ function(check_include rel header)
     set(offences "${offences}\n  ${rel}: layer ${from} is not known to this check" PARENT_SCOPE)
     return()
   endif()
+  # Storage's SQL helpers are its own: every other unit reads and writes rows through Database.
+  if(header STREQUAL "pellio/core/storage/sql_support.h" AND NOT from STREQUAL "core/storage")
+    set(offences "${offences}\n  ${rel}: ${header} (private to core/storage)" PARENT_SCOPE)
+    return()
+  endif()
   if(header MATCHES "^pellio/(.+)$")
     layer_of("${CMAKE_MATCH_1}" to)
     # The user interface may include any part of core.

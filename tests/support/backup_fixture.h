@@ -5,6 +5,7 @@
 
 #include "pellio/core/storage/backups.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -31,10 +32,10 @@ protected:
     // Adds `links` links and `notes` notes in one transaction each.
     static void fill(Database& db, int links, int notes, const QString& tag = QStringLiteral("link"))
     {
-        SQLite::Transaction tx(db.connection());
+        SQLite::Transaction tx(connection_of(db));
         for (int i = 0; i < links; ++i) {
             SQLite::Statement st(
-                db.connection(),
+                connection_of(db),
                 "INSERT INTO links(title, url, created_at) VALUES (?, ?, '2024-05-01 12:00:00');");
             st.bind(
                 1,
@@ -43,7 +44,7 @@ protected:
             st.exec();
         }
         for (int i = 0; i < notes; ++i) {
-            db.connection().exec(
+            connection_of(db).exec(
                 "INSERT INTO notes(content, color, created_at, updated_at) "
                 "VALUES ('a note', 'Yellow', '2024-05-01 12:00:00', '2024-05-01 12:00:00');");
         }

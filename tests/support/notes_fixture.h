@@ -4,6 +4,7 @@
 // note editor tests.
 
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/ui/dialogs/note_editor.h"
 #include "pellio/ui/notes/note_board.h"
 #include "pellio/ui/notes/note_card.h"
@@ -91,7 +92,7 @@ protected:
     // Runs one SQL statement with bound texts, for rows the program itself would never write.
     void exec(const char* sql, const std::vector<QString>& values = {})
     {
-        SQLite::Statement st(db()->connection(), sql);
+        SQLite::Statement st(connection_of(*db()), sql);
         for (std::size_t i = 0; i < values.size(); ++i) {
             st.bind(static_cast<int>(i + 1), values[i].toStdString());
         }

@@ -4,7 +4,7 @@
 // computers would: "a" on the test's data folder, "b" on a second one.
 
 #include "pellio/core/foundation/i18n.h"
-#include "pellio/ui/session/sync_service.h"
+#include "pellio/core/sync/sync_service.h"
 #include "pellio/ui/shell/app.h"
 #include "support/app_access.h"
 #include "support/scripted_seam.h"

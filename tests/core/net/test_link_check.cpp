@@ -5,6 +5,7 @@
 #include "pellio/core/net/http.h"
 #include "pellio/core/net/link_check.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/core/storage/link_checks.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -263,7 +264,7 @@ TEST(LinkCheckStore, ChecksCountForTheAddressTheyWereMadeOnAndUpgradesAddTheTabl
     {
         Database db(path);
         // A file from before the checks: their tables are not there yet.
-        db.connection().exec("DROP TABLE link_checks; DROP TABLE icon_misses;");
+        connection_of(db).exec("DROP TABLE link_checks; DROP TABLE icon_misses;");
     }
     bool hook_ran = false;
     Database db(path, [&](const QString&) { hook_ran = true; });
@@ -284,7 +285,7 @@ TEST(LinkCheckStore, ChecksCountForTheAddressTheyWereMadeOnAndUpgradesAddTheTabl
                 {9999, QStringLiteral("https://gone.example/"), LinkStatus::broken, 404, {}, {}, {}}});
     EXPECT_EQ(store.broken_ids(), QSet<qint64>({a}));
     // The quicker commit of the results leaves the library's own writes waiting for the disk.
-    EXPECT_EQ(db.connection().execAndGet("PRAGMA synchronous;").getInt(), 2);
+    EXPECT_EQ(connection_of(db).execAndGet("PRAGMA synchronous;").getInt(), 2);
     ASSERT_EQ(store.moved().size(), 1u);
     EXPECT_EQ(store.moved().front().new_url, QStringLiteral("https://b2.example/"));
     // A new address makes the old verdict moot.

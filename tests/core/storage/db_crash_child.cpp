@@ -4,6 +4,7 @@
 //
 // Usage: db_crash_child <db path> <seed>
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
                 say("do add_link " + title);
                 db.add_link(QString::fromStdString(title), QString::fromStdString("example.com/" + tag),
                             std::nullopt, std::nullopt);
-                link_ids.push_back(db.connection().getLastInsertRowid());
+                link_ids.push_back(connection_of(db).getLastInsertRowid());
                 say("ok " + std::to_string(link_ids.back()));
             } else if (kind == 1) {
                 const qint64 id = link_ids[rng() % link_ids.size()];

@@ -1,6 +1,7 @@
 // The link and note database on real SQLite files in temporary folders.
 #include "pellio/core/foundation/errors.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -99,10 +100,10 @@ TEST_F(DbTest, NewFileGetsSchemaGeneralAndDurableSettings)
         EXPECT_EQ(db.db_path, path());
         ASSERT_EQ(db.list_categories().size(), 1u);
         EXPECT_EQ(db.list_categories()[0].name, QStringLiteral("General"));
-        EXPECT_EQ(db.connection().execAndGet("PRAGMA journal_mode;").getString(), "wal");
-        EXPECT_EQ(db.connection().execAndGet("PRAGMA synchronous;").getInt(), 2);  // FULL
-        EXPECT_EQ(db.connection().execAndGet("PRAGMA foreign_keys;").getInt(), 1);
-        EXPECT_GE(db.connection().execAndGet("PRAGMA busy_timeout;").getInt(), 1000);
+        EXPECT_EQ(connection_of(db).execAndGet("PRAGMA journal_mode;").getString(), "wal");
+        EXPECT_EQ(connection_of(db).execAndGet("PRAGMA synchronous;").getInt(), 2);  // FULL
+        EXPECT_EQ(connection_of(db).execAndGet("PRAGMA foreign_keys;").getInt(), 1);
+        EXPECT_GE(connection_of(db).execAndGet("PRAGMA busy_timeout;").getInt(), 1000);
     }
     auto db = raw();
     EXPECT_EQ(column_names(db, "categories"), (std::vector<std::string>{"id", "name", "created_at"}));
@@ -167,7 +168,7 @@ TEST_F(DbTest, GeneralIsKeptWithItsIdOrCreatedAgain)
     {
         Database db(path());
         first_id = db.list_categories()[0].id;
-        db.connection().exec("UPDATE categories SET created_at='2001-02-03 04:05:06';");
+        connection_of(db).exec("UPDATE categories SET created_at='2001-02-03 04:05:06';");
     }
     {
         Database db(path());
@@ -290,8 +291,8 @@ TEST_F(DbTest, LinksAreStoredNormalisedNewestFirstAndEditedInPlace)
 
     auto before = db.get_link(example_id);
     ASSERT_TRUE(before.has_value());
-    db.connection().exec("UPDATE links SET created_at='1999-12-31 23:59:59' WHERE id=" +
-                         std::to_string(example_id));
+    connection_of(db).exec("UPDATE links SET created_at='1999-12-31 23:59:59' WHERE id=" +
+                           std::to_string(example_id));
     db.update_link(example_id, QStringLiteral(" Renamed "), QStringLiteral("renamed.example"), std::nullopt,
                    std::nullopt);
     const auto after = db.get_link(example_id);
@@ -479,7 +480,7 @@ TEST_F(DbTest, NotesArePinnedFirstThenLatestChangeThenNewest)
     for (const auto& s : seeds) {
         const qint64 id = db.add_note(QString::fromUtf8(s.content), QStringLiteral("Yellow"));
         ids[s.content] = id;
-        SQLite::Statement st(db.connection(), "UPDATE notes SET pinned=?, updated_at=? WHERE id=?;");
+        SQLite::Statement st(connection_of(db), "UPDATE notes SET pinned=?, updated_at=? WHERE id=?;");
         st.bind(1, s.pinned);
         st.bind(2, s.updated_at);
         st.bind(3, static_cast<int64_t>(id));
@@ -508,7 +509,7 @@ TEST_F(DbTest, NotesArePinnedFirstThenLatestChangeThenNewest)
 TEST_F(DbTest, OtherSqliteErrorsPassThroughAndTheConnectionRecovers)
 {
     Database db(path());
-    db.connection().setBusyTimeout(50);
+    connection_of(db).setBusyTimeout(50);
     auto other = raw();
     const std::string before = dump(other);
     {
@@ -534,7 +535,7 @@ TEST_F(DbTest, OperationsAfterTheConnectionIsClosedFailCleanly)
     db.close();
     db.close();  // a second close finds nothing to close
     const std::vector<std::function<void()>> ops = {
-        [&] { db.connection(); },
+        [&] { connection_of(db); },
         [&] { db.list_categories(); },
         [&] { db.add_category(QStringLiteral("x")); },
         [&] { db.delete_category(1); },

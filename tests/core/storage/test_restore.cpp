@@ -46,7 +46,7 @@ TEST_F(BackupTest, RestoreReplacesTheLibraryAndKeepsWhatWasThere)
     EXPECT_EQ(titles(db), std::vector<QString>{QStringLiteral("Kept")});
     EXPECT_NE(other.execAndGet("PRAGMA data_version;").getInt(), version);
     EXPECT_EQ(other.execAndGet("SELECT count(*) FROM links;").getInt(), 1);
-    EXPECT_EQ(db.connection().execAndGet("PRAGMA foreign_keys;").getInt(), 1);
+    EXPECT_EQ(connection_of(db).execAndGet("PRAGMA foreign_keys;").getInt(), 1);
     db.add_link(QStringLiteral("After"), QStringLiteral("after.example"), std::nullopt, std::nullopt);
     EXPECT_EQ(db.list_links().size(), 2u);
 
@@ -161,7 +161,7 @@ TEST_F(BackupTest, OldLayoutBackupIsUpgradedOnTheWayIn)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].content, QStringLiteral("old note"));
     EXPECT_EQ(notes[0].pos_x, 40);
-    EXPECT_EQ(db.connection().execAndGet("PRAGMA integrity_check;").getString(), "ok");
+    EXPECT_EQ(connection_of(db).execAndGet("PRAGMA integrity_check;").getString(), "ok");
     EXPECT_EQ(read_bytes(old), old_bytes);
     // No temporary copy stays behind.
     for (const std::string& name : backup_files()) {
@@ -184,9 +184,9 @@ TEST_F(BackupTest, RestoreFailingHalfWayLeavesTheLibraryAsItWas)
     Database db(db_path());
     fill(db, 4, 1, QStringLiteral("mine"));
     const std::string before = dump(db_path());
-    const int pages = db.connection().execAndGet("PRAGMA page_count;").getInt();
+    const int pages = connection_of(db).execAndGet("PRAGMA page_count;").getInt();
     // A disk that fills up a few pages into the write.
-    db.connection().exec("PRAGMA max_page_count = " + std::to_string(pages + 5) + ";");
+    connection_of(db).exec("PRAGMA max_page_count = " + std::to_string(pages + 5) + ";");
 
     try {
         store.restore(db, big_backup);
@@ -197,7 +197,7 @@ TEST_F(BackupTest, RestoreFailingHalfWayLeavesTheLibraryAsItWas)
     EXPECT_EQ(dump(db_path()), before);
     EXPECT_EQ(db.list_links().size(), 4u);
 
-    db.connection().exec("PRAGMA max_page_count = 1073741823;");
+    connection_of(db).exec("PRAGMA max_page_count = 1073741823;");
     db.add_link(QStringLiteral("Still works"), QStringLiteral("works.example"), std::nullopt, std::nullopt);
     store.restore(db, big_backup);
     EXPECT_EQ(db.list_links().size(), 3000u);

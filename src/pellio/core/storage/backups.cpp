@@ -1,6 +1,7 @@
 #include "pellio/core/storage/backups.h"
 
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/core/storage/local_tables.h"
 
 #include <SQLiteCpp/Database.h>
@@ -224,7 +225,7 @@ void BackupStore::restore(Database& db, const QString& file)
     if (!QDir().mkpath(_dir)) {
         fail(QStringLiteral("Cannot create the backup folder %1.").arg(shown(_dir)));
     }
-    sqlite3* live = db.connection().getHandle();
+    sqlite3* live = connection_of(db).getHandle();
     const QString suffix = QString::number(QRandomGenerator::global()->generate(), 16);
     const TemporaryCopy copy(
         QDir(_dir).filePath(QStringLiteral("restore-") + suffix + QStringLiteral(".part")));

@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/note_colors.h"
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/foundation/url_text.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/core/storage/link_checks.h"
 #include "pellio/core/storage/link_reader.h"
 #include "pellio/core/storage/sql_support.h"
@@ -54,9 +55,7 @@ const char* const CREATE_NOTES =
 
 const char* const POSITION_DDL = "INTEGER NOT NULL DEFAULT 40";
 
-const char* const LINK_GET =
-    "SELECT l.id, l.title, l.url, l.category_id, l.image_path, l.created_at, c.name AS category_name "
-    "FROM links l LEFT JOIN categories c ON c.id = l.category_id WHERE l.id=?;";
+const std::string LINK_GET = link_select_with_category("WHERE id=?;");
 
 QString normalized_color(const std::optional<QString>& color)
 {
@@ -242,15 +241,21 @@ Database::~Database() = default;
 
 void Database::close()
 {
+    _statements.clear();
     conn.reset();
 }
 
-SQLite::Database& Database::connection()
+SQLite::Database& Database::_conn()
 {
     if (!conn) {
         throw std::runtime_error("The database connection is closed.");
     }
     return *conn;
+}
+
+SQLite::Database& connection_of(Database& db)
+{
+    return db._conn();
 }
 
 void Database::_init_schema()
@@ -352,7 +357,7 @@ qint64 Database::add_link(const std::optional<QString>& title, const std::option
 
 std::vector<LinkRow> Database::list_links()
 {
-    Query st(_conn(), LINK_LIST_SQL);
+    Query st(_conn(), LINK_LIST_SQL.c_str());
     LinkRowDecoder decoder;
     std::vector<LinkRow> rows;
     while (st.step()) {
@@ -373,21 +378,20 @@ void Database::delete_link(qint64 link_id)
 
 std::optional<LinkRowWithCategoryId> Database::get_link(qint64 link_id)
 {
-    Query st(_conn(), LINK_GET);
+    Query st(_conn(), LINK_GET.c_str());
     sqlite3_stmt* h = st.handle();
     sqlite3_bind_int64(h, 1, link_id);
     if (!st.step()) {
         return std::nullopt;
     }
+    LinkRecord record = link_record_of(h);
     LinkRowWithCategoryId row;
-    row.id = sqlite3_column_int64(h, 0);
-    row.title = text_of(h, 1);
-    row.url = text_of(h, 2);
-    if (sqlite3_column_type(h, 3) != SQLITE_NULL) {
-        row.category_id = sqlite3_column_int64(h, 3);
-    }
-    row.image_path = opt_text_of(h, 4);
-    row.created_at = text_of(h, 5);
+    row.id = record.id;
+    row.title = std::move(record.title);
+    row.url = std::move(record.url);
+    row.category_id = record.category_id;
+    row.image_path = std::move(record.image_path);
+    row.created_at = std::move(record.created_at);
     row.category_name = opt_text_of(h, 6);
     return row;
 }
@@ -477,9 +481,9 @@ void Database::delete_note(qint64 note_id)
 
 std::vector<NoteRow> Database::list_notes()
 {
-    Query st(
-        _conn(),
-        (std::string(NOTE_COLUMNS) + "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;").c_str());
+    Query st(_conn(),
+             select_sql("notes", NOTE_COLUMNS, "ORDER BY pinned DESC, datetime(updated_at) DESC, id DESC;")
+                 .c_str());
     std::vector<NoteRow> rows;
     while (st.step()) {
         rows.push_back(note_row_of(st.handle()));

@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace SQLite {
@@ -14,6 +17,10 @@ class Database;
 }
 
 namespace pellio {
+
+namespace sql {
+class Query;
+}
 
 // A database file whose existing tables lack what this program needs (an older or a foreign
 // layout). Raised on opening, before anything is written to the file.
@@ -43,9 +50,6 @@ public:
     // Closes the connection (the main window does at shutdown); every later operation fails
     // with "The database connection is closed." Closing twice does nothing.
     void close();
-
-    // The open connection, for the storage unit's own sources and for tests; fails once closed.
-    SQLite::Database& connection();
 
     std::vector<CategoryRow> list_categories();
     // The new category's id.
@@ -88,16 +92,44 @@ public:
     // the rows of `put` as given, ids and times included (a row with the same id is overwritten).
     void write_rows(const RowIds& remove, const RowSet& put);
 
+    // ---- Single rows for a caller that holds its own transaction (sync's short batches) ----
+    // None of these opens or commits a transaction: each joins the one open on the connection, or
+    // commits alone when none is. Their statements are prepared once per connection.
+
+    RowSet all_records();
+    std::optional<CategoryRecord> category_record(qint64 category_id);
+    std::optional<qint64> category_id_named(const QString& name);
+    // Writes the row with its id (a row of that id is overwritten in place), or as a new row when
+    // the id is 0; the row's id.
+    qint64 put_record(const CategoryRecord& row);
+    qint64 put_record(const LinkRecord& row);
+    qint64 put_record(const NoteRow& row);
+    // Deletes the rows of these ids that exist; a category's links lose their category.
+    void delete_records(const RowIds& ids);
+    std::vector<qint64> link_ids_in_category(qint64 category_id);
+    // Gives the links of one category another.
+    void move_links(qint64 from_category, qint64 to_category);
+    // Every link's id and address.
+    std::vector<std::pair<qint64, QString>> link_addresses();
+
     // SQLite's count of commits made by other connections to the file (another window, the
     // command line, a restore): it changes when the file changed under this connection.
     qint64 data_version();
 
 private:
-    SQLite::Database& _conn() { return connection(); }
+    // The open connection; fails once closed.
+    SQLite::Database& _conn();
+    friend SQLite::Database& connection_of(Database& db);
+    // A statement prepared once per connection, reset and unbound for this use.
+    sql::Query& _prepared(const std::string& sql);
+    template <typename Row>
+    qint64 _put(const std::string& sql, const Row& row);
     void _init_schema();
     void _ensure_column(const char* table, const char* column, const char* ddl_fragment);
 
     std::unique_ptr<SQLite::Database> conn;
+    // After the connection: the statements are finalized before it closes.
+    std::unordered_map<std::string, std::unique_ptr<sql::Query>> _statements;
     LayoutChangeHook _before_layout_change;
 };
 

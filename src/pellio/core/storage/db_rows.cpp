@@ -1,5 +1,6 @@
-// The database's batch and exact-row functions: the bookmark import's one transaction, and the
-// rows as stored with their ids and times, which taking a change back writes again.
+// The database's batch and exact-row functions: the bookmark import's one transaction, the rows
+// as stored with their ids and times, which taking a change back writes again, and the single rows
+// sync reads and writes inside its own transactions.
 
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/storage/db.h"
@@ -7,6 +8,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -19,18 +21,37 @@ namespace {
 // How many links a batch adds between two progress reports.
 constexpr qint64 PROGRESS_STEP = 250;
 
-const char* const LINK_RECORD_COLUMNS =
-    "SELECT id, title, url, category_id, image_path, created_at FROM links ";
+const std::string CATEGORY_UPSERT = upsert_sql("categories", CATEGORY_COLUMNS);
+const std::string LINK_UPSERT = upsert_sql("links", LINK_COLUMNS);
+const std::string NOTE_UPSERT = upsert_sql("notes", NOTE_COLUMNS);
+const std::string CATEGORY_BY_ID = select_sql("categories", CATEGORY_COLUMNS, "WHERE id=?;");
+const std::string LINK_BY_ID = select_sql("links", LINK_COLUMNS, "WHERE id=?;");
+const std::string LINKS_BETWEEN = select_sql("links", LINK_COLUMNS, "WHERE id BETWEEN ? AND ? ORDER BY id;");
+const std::string LINKS_IN_CATEGORY = select_sql("links", LINK_COLUMNS, "WHERE category_id=? ORDER BY id;");
+const std::string NOTE_BY_ID = select_sql("notes", NOTE_COLUMNS, "WHERE id=?;");
 
-LinkRecord link_record_of(sqlite3_stmt* h)
+template <typename Row>
+void put_rows(SQLite::Database& db, const std::string& sql, const std::vector<Row>& rows)
 {
-    LinkRecord row;
-    row.id = sqlite3_column_int64(h, 0);
-    row.title = text_of(h, 1);
-    row.url = text_of(h, 2);
-    row.category_id = opt_id_of(h, 3);
-    row.image_path = opt_text_of(h, 4);
-    row.created_at = text_of(h, 5);
+    Query st(db, sql.c_str());
+    for (const Row& row : rows) {
+        bind_row(st.handle(), row);
+        st.step();
+        st.reset();
+    }
+}
+
+// One row by id, decoded by `decode`. The statement is reset at once: a cached statement left
+// on a row would hold its read open, and later reads would not see other connections' writes.
+template <typename Decode>
+auto one_row(Query& st, qint64 id, Decode decode) -> std::optional<decltype(decode(nullptr))>
+{
+    sqlite3_bind_int64(st.handle(), 1, id);
+    std::optional<decltype(decode(nullptr))> row;
+    if (st.step()) {
+        row = decode(st.handle());
+    }
+    st.reset();
     return row;
 }
 
@@ -58,63 +79,6 @@ void delete_ids(SQLite::Database& db, const char* sql, const std::vector<qint64>
     for (const auto& [first, last] : id_runs(ids)) {
         st.bind(1, static_cast<int64_t>(first));
         st.bind(2, static_cast<int64_t>(last));
-        st.exec();
-        st.reset();
-    }
-}
-
-// Upserts, never replaces: replacing a category would first delete it, and its links would lose
-// their category through the foreign key.
-void put_categories(SQLite::Database& db, const std::vector<CategoryRecord>& rows)
-{
-    SQLite::Statement st(db,
-                         "INSERT INTO categories(id, name, created_at) VALUES (?, ?, ?) "
-                         "ON CONFLICT(id) DO UPDATE SET name=excluded.name, created_at=excluded.created_at;");
-    for (const CategoryRecord& row : rows) {
-        st.bind(1, static_cast<int64_t>(row.id));
-        bind_text(st, 2, row.name);
-        bind_text(st, 3, row.created_at);
-        st.exec();
-        st.reset();
-    }
-}
-
-void put_links(SQLite::Database& db, const std::vector<LinkRecord>& rows)
-{
-    SQLite::Statement st(
-        db,
-        "INSERT INTO links(id, title, url, category_id, image_path, created_at) VALUES (?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT(id) DO UPDATE SET title=excluded.title, url=excluded.url, "
-        "category_id=excluded.category_id, image_path=excluded.image_path, created_at=excluded.created_at;");
-    for (const LinkRecord& row : rows) {
-        st.bind(1, static_cast<int64_t>(row.id));
-        bind_text(st, 2, row.title);
-        bind_text(st, 3, row.url);
-        bind_opt_id(st, 4, row.category_id);
-        bind_opt_text(st, 5, row.image_path);
-        bind_text(st, 6, row.created_at);
-        st.exec();
-        st.reset();
-    }
-}
-
-void put_notes(SQLite::Database& db, const std::vector<NoteRow>& rows)
-{
-    SQLite::Statement st(
-        db,
-        "INSERT INTO notes(id, content, color, pinned, pos_x, pos_y, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET content=excluded.content, "
-        "color=excluded.color, pinned=excluded.pinned, pos_x=excluded.pos_x, pos_y=excluded.pos_y, "
-        "created_at=excluded.created_at, updated_at=excluded.updated_at;");
-    for (const NoteRow& row : rows) {
-        st.bind(1, static_cast<int64_t>(row.id));
-        bind_text(st, 2, row.content);
-        bind_text(st, 3, row.color);
-        st.bind(4, row.pinned);
-        st.bind(5, row.pos_x);
-        st.bind(6, row.pos_y);
-        bind_text(st, 7, row.created_at);
-        bind_text(st, 8, row.updated_at);
         st.exec();
         st.reset();
     }
@@ -178,42 +142,50 @@ AddedRows Database::add_links_batch(const std::function<std::vector<NewLink>()>&
     return added;
 }
 
+Query& Database::_prepared(const std::string& sql)
+{
+    SQLite::Database& db = _conn();
+    auto& slot = _statements[sql];
+    if (!slot) {
+        slot = std::make_unique<Query>(db, sql.c_str());
+    } else {
+        slot->reset();
+    }
+    return *slot;
+}
+
 std::optional<LinkRecord> Database::link_record(qint64 link_id)
 {
-    RowSet rows = read_rows(RowIds{{}, {link_id}, {}});
-    if (rows.links.empty()) {
-        return std::nullopt;
-    }
-    return std::move(rows.links.front());
+    return one_row(_prepared(LINK_BY_ID), link_id, link_record_of);
+}
+
+std::optional<CategoryRecord> Database::category_record(qint64 category_id)
+{
+    return one_row(_prepared(CATEGORY_BY_ID), category_id, category_record_of);
+}
+
+std::optional<NoteRow> Database::get_note(qint64 note_id)
+{
+    return one_row(_prepared(NOTE_BY_ID), note_id, note_row_of);
 }
 
 RowSet Database::read_rows(const RowIds& ids)
 {
     RowSet rows;
-    {
-        Query st(_conn(), "SELECT id, name, created_at FROM categories WHERE id=?;");
-        sqlite3_stmt* h = st.handle();
-        for (const qint64 id : ids.categories) {
-            sqlite3_reset(h);
-            sqlite3_bind_int64(h, 1, id);
-            if (st.step()) {
-                rows.categories.push_back(
-                    CategoryRecord{sqlite3_column_int64(h, 0), text_of(h, 1), text_of(h, 2)});
-            }
+    for (const qint64 id : ids.categories) {
+        if (auto row = category_record(id)) {
+            rows.categories.push_back(std::move(*row));
         }
     }
-    {
-        Query st(_conn(),
-                 (std::string(LINK_RECORD_COLUMNS) + "WHERE id BETWEEN ? AND ? ORDER BY id;").c_str());
-        sqlite3_stmt* h = st.handle();
-        rows.links.reserve(ids.links.size());
-        for (const auto& [first, last] : id_runs(ids.links)) {
-            sqlite3_reset(h);
-            sqlite3_bind_int64(h, 1, first);
-            sqlite3_bind_int64(h, 2, last);
-            while (st.step()) {
-                rows.links.push_back(link_record_of(h));
-            }
+    Query& st = _prepared(LINKS_BETWEEN);
+    sqlite3_stmt* h = st.handle();
+    rows.links.reserve(ids.links.size());
+    for (const auto& [first, last] : id_runs(ids.links)) {
+        sqlite3_reset(h);
+        sqlite3_bind_int64(h, 1, first);
+        sqlite3_bind_int64(h, 2, last);
+        while (st.step()) {
+            rows.links.push_back(link_record_of(h));
         }
     }
     for (const qint64 id : ids.notes) {
@@ -226,24 +198,116 @@ RowSet Database::read_rows(const RowIds& ids)
 
 std::vector<LinkRecord> Database::link_records_in_category(qint64 category_id)
 {
-    Query st(_conn(), (std::string(LINK_RECORD_COLUMNS) + "WHERE category_id=? ORDER BY id;").c_str());
-    sqlite3_stmt* h = st.handle();
-    sqlite3_bind_int64(h, 1, category_id);
+    Query& st = _prepared(LINKS_IN_CATEGORY);
+    sqlite3_bind_int64(st.handle(), 1, category_id);
     std::vector<LinkRecord> rows;
     while (st.step()) {
-        rows.push_back(link_record_of(h));
+        rows.push_back(link_record_of(st.handle()));
     }
     return rows;
 }
 
-std::optional<NoteRow> Database::get_note(qint64 note_id)
+RowSet Database::all_records()
 {
-    Query st(_conn(), (std::string(NOTE_COLUMNS) + "WHERE id=?;").c_str());
-    sqlite3_bind_int64(st.handle(), 1, note_id);
-    if (!st.step()) {
-        return std::nullopt;
+    RowSet rows;
+    {
+        Query st(_conn(), select_sql("categories", CATEGORY_COLUMNS, "ORDER BY id;").c_str());
+        while (st.step()) {
+            rows.categories.push_back(category_record_of(st.handle()));
+        }
     }
-    return note_row_of(st.handle());
+    {
+        Query st(_conn(), select_sql("links", LINK_COLUMNS, "ORDER BY id;").c_str());
+        while (st.step()) {
+            rows.links.push_back(link_record_of(st.handle()));
+        }
+    }
+    Query st(_conn(), select_sql("notes", NOTE_COLUMNS, "ORDER BY id;").c_str());
+    while (st.step()) {
+        rows.notes.push_back(note_row_of(st.handle()));
+    }
+    return rows;
+}
+
+std::optional<qint64> Database::category_id_named(const QString& name)
+{
+    Query& st = _prepared("SELECT id FROM categories WHERE name=?;");
+    bind_raw_text(st.handle(), 1, name);
+    std::optional<qint64> id;
+    if (st.step()) {
+        id = sqlite3_column_int64(st.handle(), 0);
+    }
+    st.reset();
+    return id;
+}
+
+template <typename Row>
+qint64 Database::_put(const std::string& sql, const Row& row)
+{
+    Query& st = _prepared(sql);
+    bind_row(st.handle(), row);
+    st.step();
+    return row.id != 0 ? row.id : _conn().getLastInsertRowid();
+}
+
+qint64 Database::put_record(const CategoryRecord& row)
+{
+    return _put(CATEGORY_UPSERT, row);
+}
+
+qint64 Database::put_record(const LinkRecord& row)
+{
+    return _put(LINK_UPSERT, row);
+}
+
+qint64 Database::put_record(const NoteRow& row)
+{
+    return _put(NOTE_UPSERT, row);
+}
+
+void Database::delete_records(const RowIds& ids)
+{
+    // Links first: a category deleted before them would first set their category to none.
+    const std::pair<const char*, const std::vector<qint64>*> tables[] = {
+        {"DELETE FROM links WHERE id=?;", &ids.links},
+        {"DELETE FROM categories WHERE id=?;", &ids.categories},
+        {"DELETE FROM notes WHERE id=?;", &ids.notes}};
+    for (const auto& [sql, list] : tables) {
+        for (const qint64 id : *list) {
+            Query& st = _prepared(sql);
+            sqlite3_bind_int64(st.handle(), 1, id);
+            st.step();
+        }
+    }
+}
+
+std::vector<qint64> Database::link_ids_in_category(qint64 category_id)
+{
+    Query& st = _prepared("SELECT id FROM links WHERE category_id=?;");
+    sqlite3_bind_int64(st.handle(), 1, category_id);
+    std::vector<qint64> ids;
+    while (st.step()) {
+        ids.push_back(sqlite3_column_int64(st.handle(), 0));
+    }
+    return ids;
+}
+
+void Database::move_links(qint64 from_category, qint64 to_category)
+{
+    Query& st = _prepared("UPDATE links SET category_id=? WHERE category_id=?;");
+    sqlite3_bind_int64(st.handle(), 1, to_category);
+    sqlite3_bind_int64(st.handle(), 2, from_category);
+    st.step();
+}
+
+std::vector<std::pair<qint64, QString>> Database::link_addresses()
+{
+    Query st(_conn(), "SELECT id, url FROM links;");
+    std::vector<std::pair<qint64, QString>> out;
+    while (st.step()) {
+        out.emplace_back(sqlite3_column_int64(st.handle(), 0), text_of(st.handle(), 1));
+    }
+    return out;
 }
 
 void Database::write_rows(const RowIds& remove, const RowSet& put)
@@ -256,9 +320,9 @@ void Database::write_rows(const RowIds& remove, const RowSet& put)
             delete_ids(db, "DELETE FROM links WHERE id BETWEEN ? AND ?;", remove.links);
             delete_ids(db, "DELETE FROM categories WHERE id BETWEEN ? AND ?;", remove.categories);
             delete_ids(db, "DELETE FROM notes WHERE id BETWEEN ? AND ?;", remove.notes);
-            put_categories(db, put.categories);
-            put_links(db, put.links);
-            put_notes(db, put.notes);
+            put_rows(db, CATEGORY_UPSERT, put.categories);
+            put_rows(db, LINK_UPSERT, put.links);
+            put_rows(db, NOTE_UPSERT, put.notes);
         },
         SQLite::TransactionBehavior::IMMEDIATE);
 }

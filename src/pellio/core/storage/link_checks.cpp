@@ -2,6 +2,7 @@
 
 #include "pellio/core/foundation/timestamp.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 #include "pellio/core/storage/sql_support.h"
 
 #include <string>
@@ -84,7 +85,7 @@ bool link_care_tables_missing(SQLite::Database& db)
 
 void LinkCheckStore::save(const std::vector<LinkCheck>& checks)
 {
-    SQLite::Database& db = _db.connection();
+    SQLite::Database& db = connection_of(_db);
     const RelaxedSync relaxed(db);
     write_tx(db, [&] {
         SQLite::Statement st(db,
@@ -115,7 +116,7 @@ std::vector<LinkCheck> LinkCheckStore::_read(const char* where, qint64 link_id)
                                 "c.checked_at FROM link_checks c JOIN links l ON l.id = c.link_id "
                                 "AND l.url = c.url WHERE ") +
                             where + " ORDER BY c.link_id;";
-    SQLite::Statement st(_db.connection(), sql);
+    SQLite::Statement st(connection_of(_db), sql);
     if (link_id != 0) {
         st.bind(1, static_cast<int64_t>(link_id));
     }
@@ -158,7 +159,7 @@ std::optional<LinkCheck> LinkCheckStore::check_of(qint64 link_id)
 
 void LinkCheckStore::remember_icon_miss(const QString& host, const QDateTime& when)
 {
-    SQLite::Database& db = _db.connection();
+    SQLite::Database& db = connection_of(_db);
     const RelaxedSync relaxed(db);
     write_tx(db, [&] {
         SQLite::Statement st(db, "INSERT OR REPLACE INTO icon_misses(host, missed_at) VALUES (?, ?);");
@@ -170,7 +171,7 @@ void LinkCheckStore::remember_icon_miss(const QString& host, const QDateTime& wh
 
 void LinkCheckStore::forget_icon_miss(const QString& host)
 {
-    SQLite::Database& db = _db.connection();
+    SQLite::Database& db = connection_of(_db);
     write_tx(db, [&] {
         SQLite::Statement st(db, "DELETE FROM icon_misses WHERE host = ?;");
         bind_text(st, 1, host);
@@ -181,7 +182,7 @@ void LinkCheckStore::forget_icon_miss(const QString& host)
 QSet<QString> LinkCheckStore::icon_misses_since(const QDateTime& since)
 {
     // The times are all UTC in one format, so they compare as text.
-    SQLite::Statement st(_db.connection(), "SELECT host FROM icon_misses WHERE missed_at >= ?;");
+    SQLite::Statement st(connection_of(_db), "SELECT host FROM icon_misses WHERE missed_at >= ?;");
     bind_text(st, 1, utc_text(since));
     QSet<QString> hosts;
     while (st.executeStep()) {

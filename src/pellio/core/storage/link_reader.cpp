@@ -1,6 +1,8 @@
 #include "pellio/core/storage/link_reader.h"
 
 #include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
+#include "pellio/core/storage/sql_support.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -26,9 +28,7 @@ QString text_of(sqlite3_stmt* st, int col)
 
 }  // namespace
 
-const char* const LINK_LIST_SQL =
-    "SELECT l.id, l.title, l.url, l.image_path, l.created_at, c.name AS category_name "
-    "FROM links l LEFT JOIN categories c ON c.id = l.category_id ORDER BY l.id DESC;";
+const std::string LINK_LIST_SQL = sql::link_select_with_category("ORDER BY id DESC;");
 
 QString LinkRowDecoder::_category(const char* text, int bytes)
 {
@@ -59,26 +59,26 @@ void LinkRowDecoder::decode(sqlite3_stmt* st, LinkRow& row)
     row.id = sqlite3_column_int64(st, 0);
     row.title = text_of(st, 1);
     row.url = text_of(st, 2);
-    if (sqlite3_column_type(st, 3) != SQLITE_NULL) {
-        row.image_path = text_of(st, 3);
+    if (sqlite3_column_type(st, 4) != SQLITE_NULL) {
+        row.image_path = text_of(st, 4);
     }
     row.created_at =
-        _created_at(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4));
-    if (sqlite3_column_type(st, 5) != SQLITE_NULL) {
+        _created_at(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)), sqlite3_column_bytes(st, 5));
+    if (sqlite3_column_type(st, 6) != SQLITE_NULL) {
         row.category_name =
-            _category(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)), sqlite3_column_bytes(st, 5));
+            _category(reinterpret_cast<const char*>(sqlite3_column_text(st, 6)), sqlite3_column_bytes(st, 6));
     }
 }
 
 LinkReader::LinkReader(Database& db)
 {
     // Fails here when the database's connection is closed, as every other operation does.
-    (void)db.connection();
+    (void)connection_of(db);
     const QByteArray path = db.db_path.toUtf8();
     int rc = sqlite3_open_v2(path.constData(), &_db, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(_db, READ_BUSY_TIMEOUT_MS);
-        rc = sqlite3_prepare_v2(_db, LINK_LIST_SQL, -1, &_st, nullptr);
+        rc = sqlite3_prepare_v2(_db, LINK_LIST_SQL.c_str(), -1, &_st, nullptr);
     }
     if (rc != SQLITE_OK) {
         const SQLite::Exception error(_db, rc);

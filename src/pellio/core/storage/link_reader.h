@@ -16,7 +16,7 @@ namespace pellio {
 class Database;
 
 // The links statement of list_links: newest first, with the category name.
-extern const char* const LINK_LIST_SQL;
+extern const std::string LINK_LIST_SQL;
 
 // Makes LinkRows of that statement's rows. Texts that repeat from row to row (the few category
 // names, the timestamp of links added together) share one string instead of a copy per row.

@@ -53,7 +53,8 @@ void tidy(RowIds& added, RowIds& edited, RowIds& deleted)
 
 }  // namespace
 
-struct SyncEngine::Session {
+// The engine's own connection to the library and sync's tables on it, kept between exchanges.
+struct SyncEngine::Connection {
     std::unique_ptr<Database> db;
     std::unique_ptr<SyncStore> store;
 };
@@ -70,8 +71,8 @@ SyncEngine::SyncEngine(QString db_path, QString data_dir, QString folder, QStrin
 
 SyncEngine::~SyncEngine()
 {
-    if (_session) {
-        _session->store.reset();
+    if (_connection) {
+        _connection->store.reset();
     }
 }
 
@@ -103,7 +104,7 @@ SyncOutcome SyncEngine::run(const SyncRequest& request, const std::atomic<bool>*
     }
     // A failed exchange starts the next one from a fresh connection.
     if (outcome.problem == SyncOutcome::Problem::database) {
-        _session.reset();
+        _connection.reset();
     }
     tidy(outcome.added, outcome.edited, outcome.deleted);
     return outcome;
@@ -114,17 +115,17 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     const QString root = QDir(_folder).filePath(QStringLiteral("Pellio"));
     const QString own_dir = QDir(root).filePath(_device_id);
     bool first_run = false;
-    if (!_session) {
-        _session = std::make_unique<Session>();
-        _session->db = std::make_unique<Database>(_db_path);
-        _session->store = std::make_unique<SyncStore>(_session->db->connection(), _device_id);
+    if (!_connection) {
+        _connection = std::make_unique<Connection>();
+        _connection->db = std::make_unique<Database>(_db_path);
+        _connection->store = std::make_unique<SyncStore>(*_connection->db, _device_id);
         // A merge of a large library walks its indexes at random: a larger page cache than the
         // window's saves most of the reads.
-        _session->db->connection().exec("PRAGMA cache_size=-32768;");
-        _session->store->ensure_tables();
+        _connection->store->db().exec("PRAGMA cache_size=-32768;");
+        _connection->store->ensure_tables();
         first_run = true;
     }
-    SyncStore& store = *_session->store;
+    SyncStore& store = *_connection->store;
     store.db().exec("PRAGMA synchronous=FULL;");
     store.db().exec("PRAGMA wal_autocheckpoint=1000;");
     const qint64 now = _now_ms();
@@ -198,7 +199,7 @@ void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const Q
                               const QStringList& picture_dirs, const std::atomic<bool>* cancel,
                               SyncOutcome& outcome)
 {
-    SyncStore& store = *_session->store;
+    SyncStore& store = *_connection->store;
     auto [done, checksum] = store.progress(device);
     std::map<qint64, SyncFileName> files;
     std::vector<SyncFileName> copies;
@@ -247,7 +248,7 @@ bool SyncEngine::_merge_file(SyncMerger& merger, const QString& device, const QS
                              SyncOutcome& outcome, qint64 seq)
 {
     check_cancel(cancel);
-    SyncStore& store = *_session->store;
+    SyncStore& store = *_connection->store;
     const SyncFileContent content = read_file(path, device);
     if (!content.ok || (seq >= 0 && content.seq != seq) ||
         !merger.fetch_pictures(content.records, picture_dirs)) {

@@ -51,7 +51,7 @@ public:
     SyncOutcome run(const SyncRequest& request, const std::atomic<bool>* cancel = nullptr);
 
 private:
-    struct Session;
+    struct Connection;
     void _exchange(const SyncRequest& request, const std::atomic<bool>* cancel, SyncOutcome& outcome);
     void _read_device(sync::SyncMerger& merger, const QString& device, const QString& dir,
                       const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome);
@@ -60,7 +60,7 @@ private:
                      const QStringList& picture_dirs, const std::atomic<bool>* cancel, SyncOutcome& outcome,
                      qint64 seq);
 
-    std::unique_ptr<Session> _session;
+    std::unique_ptr<Connection> _connection;
     QString _db_path;
     QString _data_dir;
     QString _folder;

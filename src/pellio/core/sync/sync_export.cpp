@@ -1,6 +1,5 @@
 #include "pellio/core/sync/sync_export.h"
 
-#include "pellio/core/storage/sql_support.h"
 #include "pellio/core/sync/sync_batch.h"
 #include "pellio/core/sync/sync_fields.h"
 #include "pellio/core/sync/sync_files.h"
@@ -9,6 +8,7 @@
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -305,11 +305,14 @@ WriteResult write_file(SyncStore& store, const QString& data_dir, const QString&
                             "(SELECT rowid FROM sync_tombstones WHERE dirty=1 LIMIT 2000);"}) {
         int changed = 1;
         while (changed > 0) {
-            sql::write_tx(
-                store.db(), [&] { changed = store.db().exec(sql); }, SQLite::TransactionBehavior::IMMEDIATE);
+            SQLite::Transaction tx(store.db(), SQLite::TransactionBehavior::IMMEDIATE);
+            changed = store.db().exec(sql);
+            tx.commit();
         }
     }
-    sql::write_tx(store.db(), [&] { store.set_state(QStringLiteral("seq"), QString::number(seq)); });
+    SQLite::Transaction tx(store.db());
+    store.set_state(QStringLiteral("seq"), QString::number(seq));
+    tx.commit();
     return result;
 }
 

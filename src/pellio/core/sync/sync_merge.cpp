@@ -2,12 +2,11 @@
 
 #include "pellio/core/bookmarks/canonical_url.h"
 #include "pellio/core/foundation/note_colors.h"
+#include "pellio/core/storage/db.h"
 #include "pellio/core/sync/sync_fields.h"
 #include "pellio/core/sync/sync_pictures.h"
 #include "pellio/core/sync/sync_rows.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
 #include <QUuid>
 
 namespace pellio::sync {
@@ -451,10 +450,8 @@ std::optional<SyncItem> SyncMerger::_same_address(const SyncRecord& r)
 {
     if (!_address_index) {
         _address_index.emplace();
-        SQLite::Statement st(_store.db(), "SELECT id, url FROM links;");
-        while (st.executeStep()) {
-            _address_index->insert(canonical_url_key(QString::fromStdString(st.getColumn(1).getString())),
-                                   st.getColumn(0).getInt64());
+        for (const auto& [id, url] : _store.library().link_addresses()) {
+            _address_index->insert(canonical_url_key(url), id);
         }
     }
     const QString key = canonical_url_key(r.url);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The library's rows as sync reads and writes them, over the sync connection's own prepared
-// statements, and the hash that tells whether a row changed since it was last exchanged.
+// The library's rows as sync reads and writes them, through storage's row functions on the sync
+// connection, and the hash that tells whether a row changed since it was last exchanged.
 
 #include "pellio/core/storage/rows.h"
 #include "pellio/core/sync/sync_store.h"

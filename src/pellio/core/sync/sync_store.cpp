@@ -1,6 +1,7 @@
 #include "pellio/core/sync/sync_store.h"
 
-#include "pellio/core/storage/sql_support.h"
+#include "pellio/core/storage/db.h"
+#include "pellio/core/storage/db_connection.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
@@ -12,9 +13,21 @@
 
 namespace pellio::sync {
 
-using namespace pellio::sql;
-
 namespace {
+
+void bind_text(SQLite::Statement& st, int index, const QString& value)
+{
+    st.bind(index, value.toStdString());
+}
+
+void bind_opt_text(SQLite::Statement& st, int index, const std::optional<QString>& value)
+{
+    if (value) {
+        st.bind(index, value->toStdString());
+    } else {
+        st.bind(index);
+    }
+}
 
 const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS sync_items (kind INTEGER NOT NULL, row_id INTEGER NOT NULL, uid TEXT NOT "
@@ -120,7 +133,10 @@ void bind_item(SQLite::Statement& st, ItemKind kind, const SyncItem& item, bool 
 
 }  // namespace
 
-SyncStore::SyncStore(SQLite::Database& db, QString device) : _db(db), _device(std::move(device)) {}
+SyncStore::SyncStore(Database& library, QString device)
+    : _library(library), _db(connection_of(library)), _device(std::move(device))
+{
+}
 
 SyncStore::~SyncStore() = default;
 
@@ -138,23 +154,19 @@ SQLite::Statement& SyncStore::_prepared(const char* sql)
 
 void SyncStore::ensure_tables()
 {
-    write_tx(
-        _db,
-        [&] {
-            for (const char* sql : SCHEMA) {
-                _db.exec(sql);
-            }
-            for (const auto& [table, column, type] : ADDED_COLUMNS) {
-                SQLite::Statement has(_db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name=?;");
-                has.bind(1, table);
-                has.bind(2, column);
-                if (has.executeStep() && has.getColumn(0).getInt() == 0) {
-                    _db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type +
-                             ";");
-                }
-            }
-        },
-        SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Transaction tx(_db, SQLite::TransactionBehavior::IMMEDIATE);
+    for (const char* sql : SCHEMA) {
+        _db.exec(sql);
+    }
+    for (const auto& [table, column, type] : ADDED_COLUMNS) {
+        SQLite::Statement has(_db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name=?;");
+        has.bind(1, table);
+        has.bind(2, column);
+        if (has.executeStep() && has.getColumn(0).getInt() == 0) {
+            _db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type + ";");
+        }
+    }
+    tx.commit();
 }
 
 void SyncStore::load_clock(qint64 now_ms)

@@ -27,6 +27,10 @@ class Database;
 class Statement;
 }  // namespace SQLite
 
+namespace pellio {
+class Database;
+}
+
 namespace pellio::sync {
 
 // Long enough that a computer away for a quarter of a year does not bring a deleted item back.
@@ -61,7 +65,8 @@ SyncItem item_from_columns(SQLite::Statement& st, int first);
 
 class SyncStore {
 public:
-    SyncStore(SQLite::Database& db, QString device);
+    // Sync's tables share the library's connection: they commit in one transaction with the rows.
+    SyncStore(Database& library, QString device);
     ~SyncStore();
     SyncStore(const SyncStore&) = delete;
     SyncStore& operator=(const SyncStore&) = delete;
@@ -112,6 +117,9 @@ public:
     QString picture_name(const QString& image_path);
     void set_picture_name(const QString& image_path, const QString& name);
 
+    // The data tables, read and written through storage's row functions.
+    Database& library() { return _library; }
+    // The connection, for sync's own tables and the transactions that span both.
     SQLite::Database& db() { return _db; }
     const QString& device() const { return _device; }
 
@@ -119,6 +127,7 @@ public:
     SQLite::Statement& _prepared(const char* sql);
 
 private:
+    Database& _library;
     SQLite::Database& _db;
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> _statements;
     QString _device;

@@ -2,8 +2,8 @@
 
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/sync/sync_service.h"
 #include "pellio/ui/session/session.h"
-#include "pellio/ui/session/sync_service.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/styled_button.h"
 #include "pellio/ui/style/text_style.h"

@@ -4,9 +4,9 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/sync/sync_service.h"
 #include "pellio/core/update/update_service.h"
 #include "pellio/ui/images/assets.h"
-#include "pellio/ui/session/sync_service.h"
 #include "pellio/ui/style/theme.h"
 
 #include <QCoreApplication>

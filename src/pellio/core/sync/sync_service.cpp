@@ -1,4 +1,4 @@
-#include "pellio/ui/session/sync_service.h"
+#include "pellio/core/sync/sync_service.h"
 
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/settings_keys.h"
@@ -166,17 +166,10 @@ void SyncService::shutdown()
     if (_cancel) {
         _cancel->store(true);
     }
-    _join_worker();
+    _background.shut();
     if (_running) {
         // Its announcement will not come.
         _library.hold_outside_check(false);
-    }
-}
-
-void SyncService::_join_worker()
-{
-    if (_worker.joinable()) {
-        _worker.join();
     }
 }
 
@@ -217,29 +210,34 @@ void SyncService::_start_run()
     if (!_last_synced.isValid() && _problem == SyncOutcome::Problem::none) {
         emit status_changed();
     }
-    _join_worker();  // the last run's thread has ended; this only collects it
-    _worker = std::thread([this, engine = _engine, cancel = _cancel, generation = _generation, request,
-                           folder = _folder, device = _device_id] {
+    struct Result {
         SyncOutcome outcome;
-        try {
-            outcome = engine->run(request, cancel.get());
-        } catch (const std::exception& e) {
-            outcome.problem = SyncOutcome::Problem::other;
-            outcome.detail = QString::fromUtf8(e.what());
-        }
-        // Listed here: on an unplugged or network drive even looking may take a while.
-        const QStringList watch = folders_to_watch(folder, device);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, request, outcome, watch] { _finish_run(generation, request, outcome, watch); },
-            Qt::QueuedConnection);
-    });
+        QStringList watch;
+    };
+    _background.run(
+        this,
+        [engine = _engine, cancel = _cancel, request, folder = _folder,
+         device = _device_id](const JobControl&) {
+            Result result;
+            try {
+                result.outcome = engine->run(request, cancel.get());
+            } catch (const std::exception& e) {
+                result.outcome.problem = SyncOutcome::Problem::other;
+                result.outcome.detail = QString::fromUtf8(e.what());
+            }
+            // Listed here: on an unplugged or network drive even looking may take a while.
+            result.watch = folders_to_watch(folder, device);
+            return result;
+        },
+        [this, generation = _generation, request](const Result& result) {
+            _finish_run(generation, request, result.outcome, result.watch);
+        },
+        {}, Background::Where::own_thread);
 }
 
 void SyncService::_finish_run(quint64 generation, const SyncRequest& request, const SyncOutcome& outcome,
                               const QStringList& watch)
 {
-    _join_worker();
     _running = false;
     if (_shut) {
         _library.hold_outside_check(false);

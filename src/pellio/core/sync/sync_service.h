@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pellio/core/foundation/app_settings.h"
+#include "pellio/core/foundation/background.h"
 #include "pellio/core/storage/rows.h"
 #include "pellio/core/sync/sync_engine.h"
 
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -21,11 +21,10 @@ class Library;
 struct LibraryChange;
 
 // Keeps the library in step with the other computers through a folder that a file-sync service
-// keeps. Each exchange runs on a thread of its own, one at a time; what it merged is announced on
-// the window's thread. It runs a little after the window opens, a few seconds after each change
-// here, soon after files in the folder change, every minute, and at once when asked. A problem (a
-// missing or unwritable folder) shows in the status and is tried again by the minute; the library
-// keeps working meanwhile.
+// keeps. Each exchange runs on a thread of its own (Background), one at a time; what it merged is announced
+// on the window's thread. It runs a little after the window opens, a few seconds after each change here, soon
+// after files in the folder change, every minute, and at once when asked. A problem (a missing or unwritable
+// folder) shows in the status and is tried again by the minute; the library keeps working meanwhile.
 class SyncService : public QObject {
     Q_OBJECT
 public:
@@ -58,8 +57,8 @@ public:
     void stop();
     // Exchanges at once; while one runs, one more follows it.
     void sync_now();
-    // Cancels an exchange under way and waits for its thread; nothing runs afterwards. For the
-    // session's close, before the database closes.
+    // Cancels an exchange under way and waits for it; nothing runs afterwards. For the session's
+    // close, before the database closes.
     void shutdown();
 
     // The last sync time or the last problem in words, in the current language.
@@ -81,7 +80,6 @@ private:
     void _start_run();
     void _finish_run(quint64 generation, const SyncRequest& request, const SyncOutcome& outcome,
                      const QStringList& watch);
-    void _join_worker();
     void _on_library_change(RowKind kind, const LibraryChange& change);
     void _on_folder_changed(const QString& path);
     void _watch(const QStringList& paths);
@@ -94,7 +92,8 @@ private:
     QString _device_id;
 
     std::shared_ptr<SyncEngine> _engine;
-    std::thread _worker;
+    // The exchange's own flag, not the job's: a cancelled exchange still reports back, so the hold
+    // on the library's outside-change check ends and the next run starts from what it left.
     std::shared_ptr<std::atomic<bool>> _cancel;
     // Grows when the folder is set or forgotten: a run of an earlier folder leaves the status alone.
     quint64 _generation = 0;
@@ -115,6 +114,8 @@ private:
     SyncOutcome::Problem _problem = SyncOutcome::Problem::none;
     QString _problem_detail;
     QDateTime _last_synced;
+    // Last: its destructor waits for the exchange, which uses the engine above.
+    Background _background;
 };
 
 }  // namespace pellio
