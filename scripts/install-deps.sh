@@ -9,7 +9,7 @@ PACKAGES=(
   cmake g++ ninja-build make pkg-config clang-format
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev
-  nlohmann-json3-dev libicu-dev libgumbo-dev
+  nlohmann-json3-dev libicu-dev libgumbo-dev libsodium-dev python3-nacl
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libssl-dev openssl
   xvfb xauth openbox wmctrl xdotool imagemagick x11-utils

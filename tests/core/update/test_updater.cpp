@@ -247,7 +247,24 @@ TEST(UpdaterCheckAnswer, ReadsObjectsAndText)
          dl,
          {},
          {}},
-        {"JSON that is not an object", "[\"1.0.5\"]", "", "[\"1.0.5\"]", dl, {}, {}},
+        {"JSON that is not an object", "[\"1.0.5\"]", "Update API did not include a version", {}, {}, {}, {}},
+        // Text from the server is shown as it is, so only a version is taken as one.
+        {"markup in the version",
+         R"({"version": "9.9.9 <b>x</b> <a href=https://e.example>y</a> <img src=/local/file>"})",
+         "Update API did not include a version",
+         {},
+         {},
+         {},
+         {}},
+        {"a maintenance page",
+         "<html><body><h1>Down for maintenance</h1></body></html>",
+         "Update API did not include a version",
+         {},
+         {},
+         {},
+         {}},
+        {"a sentence", "Version 2 is out", "Update API did not include a version", {}, {}, {}, {}},
+        {"suffixed version", R"({"version": "v2.0.0-beta.1"})", "", "v2.0.0-beta.1", dl, {}, {}},
         {"empty body", "", "Update API returned empty response", {}, {}, {}, {}},
         {"white space only", " \r\n\t", "Update API returned empty response", {}, {}, {}, {}},
     };
@@ -544,9 +561,11 @@ TEST_F(Updater, ChecksJsonAndPlainTextAnswers)
 TEST_F(Updater, CheckAnswerIsReadUpToOneMebibyte)
 {
     TestServer srv;
-    srv.serve("/exact", 200, "text/plain", std::string(1048576, '7'));
+    // A version with padding beside it, exactly at the cap.
+    const std::string head = R"({"version": "1.0.7", "pad": ")";
+    srv.serve("/exact", 200, "text/plain", head + std::string(1048576 - head.size() - 2, '7') + "\"}");
     srv.serve("/huge", 200, "text/plain", std::string(1048577, '7'));
-    EXPECT_EQ(check_for_updates(srv.url("/exact")).latest_version.size(), 1048576);
+    EXPECT_EQ(check_for_updates(srv.url("/exact")).latest_version, "1.0.7");
     EXPECT_EQ(invalid_value_message([&] { on_worker([&] { return check_for_updates(srv.url("/huge")); }); }),
               "Update API response is larger than 1 MiB");
 }
@@ -734,19 +753,59 @@ TEST_F(Updater, TricklingServerMeetsTheDeadlineAndTheRateFloor)
     EXPECT_TRUE(updates_files().isEmpty()) << updates_files().join(", ").toStdString();
 }
 
-TEST_F(Updater, HttpsToPlainHopIsJudgedByTheHttpsRule)
+// Plain HTTP to this machine is for a URL given as such, never a step down from HTTPS: not a
+// redirect of the check or of the download, and not a download that an HTTPS check names.
+TEST_F(Updater, HttpsNeverStepsDownToPlainHttp)
 {
     TestServer plain;
     plain.serve("/check", 200, "text/plain", std::string("2.0.0"));
+    serve_installer(plain, "/dl", "MZ installer", "application/octet-stream", "");
     TestServer tls(TestServer::Tls::SelfSigned);
     tls.redirect("/to-localhost", local_url(plain, "/check").toStdString());
     tls.redirect("/to-remote", "http://example.invalid/check");
+    tls.redirect("/dl-to-localhost", local_url(plain, "/dl").toStdString());
+    tls.serve("/names-plain", 200, "application/json",
+              R"({"version": "2.0.0", "download_url": ")" + local_url(plain, "/dl").toStdString() + "\"}");
     const pellio::testing::ScopedTrust trust(tls.certificate_pem());
 
-    EXPECT_EQ(check_for_updates(tls.url("/to-localhost")).latest_version, "2.0.0");
-    EXPECT_EQ(invalid_value_message([&] { check_for_updates(tls.url("/to-remote")); }),
-              "Update check URL must be https");
-    EXPECT_EQ(plain.request_count(), 1);
+    for (const char* path : {"/to-localhost", "/to-remote"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(invalid_value_message([&] {
+                      on_worker([&] { return check_for_updates(tls.url(QString::fromLatin1(path))); });
+                  }),
+                  "Update check URL must be https");
+    }
+    EXPECT_EQ(invalid_value_message(
+                  [&] { on_worker([&] { return download_update(tls.url("/dl-to-localhost")); }); }),
+              "Download URL must be https");
+    EXPECT_EQ(
+        invalid_value_message([&] { on_worker([&] { return check_for_updates(tls.url("/names-plain")); }); }),
+        "Download URL must be https");
+    EXPECT_EQ(plain.request_count(), 0);
+    EXPECT_TRUE(updates_files().isEmpty());
+}
+
+// An installer may not take the name of the script, which would overwrite it and then start
+// itself, nor of a partial download.
+TEST_F(Updater, AnInstallerNeverTakesANameOfTheUpdateFolder)
+{
+    for (const char* name : {"run_update.bat", "RUN_UPDATE.BAT", "run update.bat", "download-Ab12Cd.part"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(_installer_file_name("application/octet-stream",
+                                       QByteArray("attachment; filename=\"") + name + "\""),
+                  "PellioSetup.exe");
+    }
+    EXPECT_EQ(_installer_file_name("application/x-msi", "attachment; filename=\"run_update.bat\""),
+              "PellioSetup.msi");
+
+    TestServer srv;
+    serve_installer(srv, "/dl", "MZ the real installer", "application/octet-stream",
+                    "attachment; filename=\"run_update.bat\"");
+    const QString installer = download_update(local_url(srv, "/dl"));
+    EXPECT_EQ(QFileInfo(installer).fileName(), "PellioSetup.exe");
+    launch_installer_and_restart(installer);
+    EXPECT_EQ(read_all(installer), "MZ the real installer");
+    EXPECT_TRUE(read_all(QDir(updates_dir()).filePath("run_update.bat")).contains("PellioSetup.exe"));
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ const Translation ROWS[] = {
     {"downloading", "Downloading...", "جاري التنزيل..."},
     {"download_failed", "Download failed", "فشل التنزيل"},
     {"installing", "Launching installer...", "جاري تشغيل المثبّت..."},
+    {"updates_not_signed", "Updates of this build are not signed.", "تحديثات هذا الإصدار غير موقّعة."},
     {"fetching_site_icon", "Fetching the site's icon...", "جاري جلب أيقونة الموقع..."},
     {"open_note", "Open note", "فتح الملاحظة"},
     {"delete_note", "Delete note", "حذف الملاحظة"},

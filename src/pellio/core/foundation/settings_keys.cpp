@@ -30,12 +30,19 @@ QString device_id(const QString& id)
     return hex32.match(id).hasMatch() ? id : QString();
 }
 
+QString whole_seconds(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    return digits.match(text).hasMatch() ? text : QString();
+}
+
 }  // namespace
 
 const SettingKey LANG_SETTING("lang", "en", language_code);
 const SettingKey THEME_SETTING("theme", "dark", theme_name);
 const SettingKey SYNC_FOLDER_SETTING("sync_folder", "", kept_as_is);
 const SettingKey SYNC_DEVICE_ID_SETTING("sync_device_id", "", device_id);
+const SettingKey UPDATE_ISSUED_AT_SETTING("update_issued_at", "", whole_seconds);
 
 QString SettingKey::normalise(const QString& text) const
 {

@@ -56,6 +56,10 @@ extern const SettingKey SYNC_FOLDER_SETTING;
 // anything else reads as empty, so a hand-edited value never reaches a path.
 extern const SettingKey SYNC_DEVICE_ID_SETTING;
 
+// "update_issued_at": the issue time (seconds since 1970) of the newest signed update manifest this
+// computer has accepted; anything but digits reads as empty. An older manifest is a replay.
+extern const SettingKey UPDATE_ISSUED_AT_SETTING;
+
 // Writes the value under the key into `settings` and saves the file. Settings are best effort:
 // a failure leaves the program running with the value in memory.
 void save_setting(const QString& data_dir, Settings& settings, const SettingKey& key, const QString& value);

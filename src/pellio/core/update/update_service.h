@@ -35,6 +35,8 @@ public:
     void shutdown();
     // A check or a download is running.
     bool busy() const { return !_jobs.idle(); }
+    // This build installs only updates signed by one of its keys.
+    bool signed_updates() const { return !_keys.isEmpty(); }
 
 signals:
     // `newer`: the server's version is strictly newer than the running one.
@@ -51,10 +53,14 @@ signals:
 private:
     friend struct UpdateServiceTestAccess;
 
+    UpdateTrust _trust() const;
+    void _accept(const UpdateInfo& info);
+
     AppSettings& _settings;
     // The update server's endpoint and bounds; tests point them at their own servers.
     QString _check_url = UPDATE_CHECK_URL;
     UpdateLimits _limits;
+    QList<QByteArray> _keys = built_in_update_keys();
     // Last: its jobs end before anything they use goes.
     Background _jobs;
 };

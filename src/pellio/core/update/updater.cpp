@@ -117,6 +117,11 @@ std::optional<qint64> to_whole_number(const nlohmann::ordered_json& v)
     return std::nullopt;
 }
 
+bool is_https(const QString& url)
+{
+    return split_url(url).scheme.toLower() == QLatin1StringView("https");
+}
+
 bool is_local_host(QString host)
 {
     host = host.toLower();
@@ -144,9 +149,14 @@ HttpResponse fetch(const QString& url, HttpOptions options, int timeout_s, const
     options.headers.append({QByteArrayLiteral("User-Agent"), USER_AGENT});
     options.timeout_ms = timeout_s * 1000;
     bool refused = false;
-    options.on_redirect = [&refused, https_message](const QUrl&, const QUrl& to) {
+    options.on_redirect = [&refused, https_message](const QUrl& from, const QUrl& to) {
         refused = true;
-        _require_https(to.toString(QUrl::FullyEncoded), https_message);
+        const QString target = to.toString(QUrl::FullyEncoded);
+        // Plain HTTP to this machine is for a URL given as such, never a step down from HTTPS.
+        if (is_https(from.toString(QUrl::FullyEncoded)) && !is_https(target)) {
+            throw InvalidValueError(https_message);
+        }
+        _require_https(target, https_message);
         refused = false;
     };
     try {
@@ -241,6 +251,16 @@ private:
     qint64 _written = 0;
 };
 
+// Names the update folder uses for itself: the script and the partial downloads. Windows file
+// names ignore letter case.
+bool is_reserved_file_name(const QString& name)
+{
+    static const QRegularExpression part(
+        QRegularExpression::anchoredPattern(QStringLiteral("download-.*\\.part")),
+        QRegularExpression::CaseInsensitiveOption);
+    return name.compare(UPDATE_SCRIPT_NAME, Qt::CaseInsensitive) == 0 || part.match(name).hasMatch();
+}
+
 QString clean_name_part(QString text)
 {
     static const QRegularExpression outside(QStringLiteral("[^A-Za-z0-9._-]+"));
@@ -291,14 +311,18 @@ UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>&
         if (text.isEmpty()) {
             throw InvalidValueError("Update API returned empty response");
         }
-        return {text, UPDATE_DOWNLOAD_URL, std::nullopt, std::nullopt};
+        // A maintenance page or any other text is no version.
+        if (!_is_version_text(text)) {
+            throw InvalidValueError("Update API did not include a version");
+        }
+        return {text, UPDATE_DOWNLOAD_URL, std::nullopt, std::nullopt, std::nullopt};
     }
     UpdateInfo info;
     // Chosen before trimming: a "version" of spaces wins over "tag" and then counts as missing.
     if (const auto* version = first_present(*object, {"version", "tag", "latest"})) {
         info.latest_version = json_to_text(*version).trimmed();
     }
-    if (info.latest_version.isEmpty()) {
+    if (!_is_version_text(info.latest_version)) {
         throw InvalidValueError("Update API did not include a version");
     }
     const auto* url = first_present(*object, {"download_url", "url"});
@@ -326,7 +350,7 @@ bool _is_sha256_hex(const QString& text)
 
 void _require_https(const QString& url, const char* message)
 {
-    if (split_url(url).scheme.toLower() == QLatin1StringView("https")) {
+    if (is_https(url)) {
         return;
     }
     // Both readings of the host must be local, so no parser quirk can smuggle another host past us.
@@ -362,12 +386,43 @@ std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text
     return _json_or_text(response.body);
 }
 
-UpdateInfo check_for_updates(const QString& check_url, const UpdateLimits& limits)
+UpdateInfo check_for_updates(const QString& check_url, const UpdateLimits& limits, const UpdateTrust& trust)
 {
     const QString url = normalize_http_url(check_url);
     _require_https(url, "Update check URL must be https");
     const auto [object, text] = _http_get_json_or_text(url, 8, limits.check_deadline_ms);
-    return _update_info_from_answer(object, text);
+    UpdateInfo info;
+    if (trust.signed_updates()) {
+        info = _signed_update_info(object, text, trust);
+    } else {
+        info = _update_info_from_answer(object, text);
+    }
+    // The server named the download: from an HTTPS check it is a hop like a redirect.
+    if (is_https(url) && !is_https(normalize_http_url(info.download_url))) {
+        throw InvalidValueError("Download URL must be https");
+    }
+    return info;
+}
+
+UpdateInfo _signed_update_info(const std::optional<nlohmann::ordered_json>& object, const QString& text,
+                               const UpdateTrust& trust)
+{
+    if (!object) {
+        throw InvalidValueError("The update is not signed");
+    }
+    const UpdateManifest manifest = verify_signed_answer(*object, trust);
+    if (!is_newer_version(manifest.version, trust.current_version)) {
+        // An older signed installer offered as a newer version is a rollback; the same version is
+        // simply up to date.
+        std::optional<QString> claimed;
+        ignore_failure([&] { claimed = _update_info_from_answer(object, text).latest_version; });
+        if (claimed && is_newer_version(*claimed, trust.current_version)) {
+            throw InvalidValueError("The update is not newer than the running version " +
+                                    trust.current_version.toStdString());
+        }
+    }
+    return {manifest.version, manifest.download_url, manifest.sha256, manifest.size_bytes,
+            manifest.issued_at};
 }
 
 QString _installer_file_name(const QByteArray& content_type, const QByteArray& content_disposition)
@@ -411,8 +466,9 @@ QString _installer_file_name(const QByteArray& content_type, const QByteArray& c
     if (!name.toLower().endsWith(ext.toLower())) {
         name += ext;
     }
-    // ".", ".." or "u." would name the update folder itself or a file without an extension.
-    if (is_unusable_file_name(name)) {
+    // ".", ".." or "u." would name the update folder itself or a file without an extension; the
+    // script's name would be overwritten by the script, which would then run itself.
+    if (is_unusable_file_name(name) || is_reserved_file_name(name)) {
         return _installer_file_name(content_type, QByteArray());
     }
     return name;
@@ -428,10 +484,14 @@ QString _updates_dir()
     return dir;
 }
 
-qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLimits& limits)
+qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLimits& limits,
+                            bool signed_size)
 {
     if (!announced_size || *announced_size < 0) {
         return limits.unannounced_max_bytes;
+    }
+    if (signed_size) {
+        return *announced_size;
     }
     const qint64 margin = std::max<qint64>(MIN_SIZE_MARGIN_BYTES, *announced_size / 10);
     return *announced_size > std::numeric_limits<qint64>::max() - margin ? std::numeric_limits<qint64>::max()
@@ -439,19 +499,22 @@ qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLi
 }
 
 QString download_update(const QString& download_url, int timeout_s, std::optional<qint64> announced_size,
-                        const UpdateLimits& limits, const std::function<void(qint64)>& on_progress)
+                        const UpdateLimits& limits, const std::function<void(qint64)>& on_progress,
+                        bool signed_size)
 {
     const QString url = normalize_http_url(download_url);
     _require_https(url, "Download URL must be https");
     const QDir dir(_updates_dir());
 
-    const qint64 bound = _download_size_bound(announced_size, limits);
+    const qint64 bound = _download_size_bound(announced_size, limits, signed_size);
     const bool announced = announced_size && *announced_size >= 0;
     const auto too_large = [&]() {
         return HttpError(
-            announced ? "Download stopped: the installer is larger than the " +
-                            std::to_string(*announced_size) + " bytes the update server announced"
-                      : "Download stopped: the installer is larger than " + std::to_string(bound) + " bytes",
+            announced
+                ? "Download stopped: the installer is larger than the " + std::to_string(*announced_size) +
+                      (signed_size ? " bytes its signed manifest gives"
+                                   : " bytes the update server announced")
+                : "Download stopped: the installer is larger than " + std::to_string(bound) + " bytes",
             HttpError::Kind::TooLarge);
     };
 
@@ -512,6 +575,10 @@ QString download_update(const QString& download_url, int timeout_s, std::optiona
                         std::to_string(length) + " bytes");
     }
 
+    if (signed_size && part.size() != *announced_size) {
+        throw HttpError("The installer's size differs from its signed manifest: received " +
+                        std::to_string(part.size()) + " of " + std::to_string(*announced_size) + " bytes");
+    }
     if (target.isEmpty()) {
         target = dir.filePath(
             _installer_file_name(response.header("Content-Type"), response.header("Content-Disposition")));

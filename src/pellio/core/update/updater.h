@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/update/manifest.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -19,6 +20,9 @@ struct UpdateInfo {
     QString download_url;
     std::optional<QString> sha256;     // 64 lower-case hex digits, only when the server gave a good one
     std::optional<qint64> size_bytes;  // as the server gave it; informational
+    // Set from a signed manifest: the size and digest are then the manifest's and binding, and
+    // this is its issue time.
+    std::optional<qint64> signed_issued_at;
 };
 
 // Bounds on what an update exchange may cost, whatever the server does. The defaults are the
@@ -46,14 +50,19 @@ bool is_newer_version(const QString& latest, const QString& current = APP_VERSIO
 // Body bytes as UTF-8 (invalid bytes dropped), trimmed, and the JSON object they hold if they hold one.
 std::pair<std::optional<nlohmann::ordered_json>, QString> _json_or_text(const QByteArray& body);
 
-// The check answer turned into an UpdateInfo; InvalidValueError when it names no version.
+// The check answer turned into an UpdateInfo; InvalidValueError when it names no version, or a
+// text that does not look like one.
 UpdateInfo _update_info_from_answer(const std::optional<nlohmann::ordered_json>& object, const QString& text);
+
+// A signed check answer turned into an UpdateInfo from its manifest (see check_for_updates).
+UpdateInfo _signed_update_info(const std::optional<nlohmann::ordered_json>& object, const QString& text,
+                               const UpdateTrust& trust);
 
 // Exactly 64 lower-case hexadecimal digits.
 bool _is_sha256_hex(const QString& text);
 
 // Plain HTTP is allowed to this machine only ("localhost", "127.0.0.1"); InvalidValueError(message)
-// otherwise.
+// otherwise. A redirect from HTTPS must stay on HTTPS, wherever it goes.
 void _require_https(const QString& url, const char* message);
 
 // GET with the updater's User-Agent; the answer is read up to 1 MiB, a larger one is an
@@ -62,26 +71,38 @@ void _require_https(const QString& url, const char* message);
 std::pair<std::optional<nlohmann::ordered_json>, QString> _http_get_json_or_text(
     const QString& url, int timeout_s = 8, int deadline_ms = UpdateLimits().check_deadline_ms);
 
-UpdateInfo check_for_updates(const QString& check_url = UPDATE_CHECK_URL, const UpdateLimits& limits = {});
+// With keys in `trust`, only a signed answer is taken, and its manifest gives the version, the
+// download URL, the size and the digest; a signed version not newer than the running one while the
+// answer claims a newer one is refused as a rollback. A check over HTTPS never names a plain HTTP
+// download.
+UpdateInfo check_for_updates(const QString& check_url = UPDATE_CHECK_URL, const UpdateLimits& limits = {},
+                             const UpdateTrust& trust = {});
 
 // The installer's file name chosen from the response headers: letters, digits, ".", "_" and "-"
-// only, never a folder part, always ending in its extension.
+// only, never a folder part, always ending in its extension, and never a name the update folder
+// uses for itself (the script, a partial download).
 QString _installer_file_name(const QByteArray& content_type, const QByteArray& content_disposition);
+
+// "run_update.bat": the script in the update folder that runs the installer.
+extern const QString UPDATE_SCRIPT_NAME;
 
 // The folder that holds the downloaded installer and the script; created when missing.
 QString _updates_dir();
 
 // The most bytes a download may bring: the size the check announced with a margin (a tenth, at
-// least 1 MiB), or the fixed cap when it announced none.
-qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLimits& limits = {});
+// least 1 MiB), or the fixed cap when it announced none; a signed size exactly.
+qint64 _download_size_bound(std::optional<qint64> announced_size, const UpdateLimits& limits = {},
+                            bool signed_size = false);
 
 // Streams the installer into the update folder and returns its full path. The name is chosen from
 // the answer's headers before its body is read. A transfer that breaks off, passes the size bound
 // (`announced_size` is the check's size_bytes) or falls under the rate floor throws and takes its
-// partial file along. `on_progress`, when given, hears the bytes written so far after each chunk.
+// partial file along. With `signed_size` the announced size is a signed manifest's: reading stops
+// at it and a shorter installer fails. `on_progress`, when given, hears the bytes written so far
+// after each chunk.
 QString download_update(const QString& download_url = UPDATE_DOWNLOAD_URL, int timeout_s = 30,
                         std::optional<qint64> announced_size = std::nullopt, const UpdateLimits& limits = {},
-                        const std::function<void(qint64)>& on_progress = {});
+                        const std::function<void(qint64)>& on_progress = {}, bool signed_size = false);
 
 QString _sha256_file(const QString& path);
 void verify_installer_sha256(const QString& installer_path, const std::optional<QString>& expected_sha256);

@@ -21,9 +21,10 @@
 
 namespace pellio {
 
+const QString UPDATE_SCRIPT_NAME = QStringLiteral("run_update.bat");
+
 namespace {
 
-const QString SCRIPT_NAME = QStringLiteral("run_update.bat");
 constexpr qint64 DIGEST_CHUNK_BYTES = 1048576;
 
 QString quote_for_batch(const QString& path)
@@ -116,7 +117,7 @@ QByteArray _update_script(const QString& installer_path, const QString& app_path
 void launch_installer_and_restart(const QString& installer_path)
 {
     const QString app_path = _current_app_path();
-    const QString script = QDir::toNativeSeparators(QDir(_updates_dir()).filePath(SCRIPT_NAME));
+    const QString script = QDir::toNativeSeparators(QDir(_updates_dir()).filePath(UPDATE_SCRIPT_NAME));
     QSaveFile file(script);
     if (!file.open(QIODevice::WriteOnly) || file.write(_update_script(installer_path, app_path)) < 0 ||
         !file.commit()) {

@@ -3,6 +3,7 @@
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/update/update_service.h"
 #include "pellio/ui/dialogs/dialog_common.h"
 #include "pellio/ui/dialogs/library_actions.h"
 #include "pellio/ui/dialogs/sync_section.h"
@@ -80,6 +81,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Session* app) : QDialog(parent),
     _add_section(t(QStringLiteral("theme")), theme_opt);
 
     _add_section(t(QStringLiteral("updates")), _build_update_row());
+    _add_unsigned_notice();
     const int section_width = DIALOG_WIDTH - 2 * (DIALOG_PAD_X + CARD_PAD);
     _add_section(t(QStringLiteral("library")), build_library_actions(_card, _app.data(), section_width));
     auto* sync = new SyncSection(_card, _app.data(), section_width);
@@ -144,6 +146,24 @@ QWidget* SettingsDialog::_build_update_row()
     connect(btn_check_updates, &QAbstractButton::clicked, this, &SettingsDialog::_check_updates);
     layout->addWidget(btn_check_updates);
     return row;
+}
+
+void SettingsDialog::_add_unsigned_notice()
+{
+    // A build without keys takes whatever the update server names; the person should know.
+    if (!_app || _app->update().signed_updates()) {
+        return;
+    }
+    auto* notice = new QLabel(t(QStringLiteral("updates_not_signed")), _card);
+    notice->setObjectName(QStringLiteral("updates_unsigned_label"));
+    notice->setFont(ui_font(BODY_FONT_PX));
+    notice->setWordWrap(true);
+    set_text_color(notice, THEME.color(ColorRole::muted));
+    const int at = _card_layout->count() - 1;  // right after the update row, before the stretch
+    auto* row = new QVBoxLayout();
+    row->setContentsMargins(0, 6, 0, 0);
+    row->addWidget(notice);
+    _card_layout->insertLayout(at, row);
 }
 
 void SettingsDialog::_fit_height()

@@ -42,6 +42,8 @@ private:
     // card's width. The dialog grows to fit what the sections hold. Returns the caption.
     QLabel* _add_section(const QString& caption, QWidget* content);
     QWidget* _build_update_row();
+    // Under the update row, in a build whose updates are not signed.
+    void _add_unsigned_notice();
     void _fit_height();
 
     QPointer<Session> _app;
