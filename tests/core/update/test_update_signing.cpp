@@ -358,6 +358,87 @@ TEST_F(SignedUpdate, KeyRotation)
     EXPECT_THROW(parse_update_keys(QStringLiteral("c2hvcnQ=")), InvalidValueError);
 }
 
+// The service remembers the newest manifest it accepted in the settings, refuses an older one
+// after that, and downloads what the manifest names.
+TEST_F(SignedUpdate, TheServiceRemembersTheNewestManifestItAccepted)
+{
+    QTemporaryDir data;
+    AppSettings settings(data.path());
+    UpdateService service(settings);
+    UpdateServiceTestAccess::set_keys(service, {key1().public_raw()});
+    UpdateServiceTestAccess::set_check_url(service, srv.url("/check"));
+    EXPECT_TRUE(service.signed_updates());
+    const Json newer = manifest();
+    serve_signed(newer);
+    QSignalSpy done(&service, &UpdateService::check_done);
+    QSignalSpy failed(&service, &UpdateService::check_failed);
+    service.check();
+    ASSERT_TRUE(pellio::testing::wait_until([&] { return !done.isEmpty() || !failed.isEmpty(); }, 15000));
+    ASSERT_EQ(done.size(), 1) << (failed.isEmpty() ? "" : failed[0][0].toString().toStdString());
+    EXPECT_TRUE(done[0][1].toBool());
+    EXPECT_EQ(settings.value(UPDATE_ISSUED_AT_SETTING).toLongLong(), newer["issued_at"].get<qint64>());
+
+    QSignalSpy verified(&service, &UpdateService::digest_verified);
+    service.download(done[0][0].value<UpdateInfo>());
+    ASSERT_TRUE(pellio::testing::wait_until([&] { return !verified.isEmpty(); }, 15000));
+    EXPECT_EQ(QFileInfo(verified[0][0].toString()).size(), installer.size());
+
+    serve_signed(manifest([&](Json& m) { m["issued_at"] = newer["issued_at"].get<qint64>() - 1; }));
+    service.check();
+    ASSERT_TRUE(pellio::testing::wait_until([&] { return !failed.isEmpty(); }, 15000));
+    EXPECT_EQ(failed[0][0].toString(),
+              "The update's manifest is older than one this computer has already accepted");
+    EXPECT_EQ(done.size(), 1);
+}
+
+// The maker's command makes keys and answers that the independent tool verifies and the program
+// accepts; it never replaces a key file.
+TEST_F(SignedUpdate, PellioSignMakesWhatTheProgramAccepts)
+{
+    QTemporaryDir keys;
+    const QString secret = QDir(keys.path()).filePath(QStringLiteral("update.key"));
+    const QString installer_file = QDir(keys.path()).filePath(QStringLiteral("PellioSetup.exe"));
+    {
+        QFile f(installer_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(installer);
+    }
+    const auto run = [](const QStringList& args, int* status = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(PELLIO_SIGN), args);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        if (status != nullptr) {
+            *status = p.exitCode();
+        }
+        return p.readAllStandardOutput().trimmed();
+    };
+    const QString public_key = QString::fromLatin1(run({QStringLiteral("keygen"), secret}));
+    EXPECT_EQ(QFileInfo(secret).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    int status = 0;
+    run({QStringLiteral("keygen"), secret}, &status);
+    EXPECT_NE(status, 0);
+
+    const QByteArray out = run({QStringLiteral("sign"), secret, installer_file, QStringLiteral("1.0.5"),
+                                QString::fromStdString(download_url)});
+    const Json signed_answer = Json::parse(out.toStdString());
+    EXPECT_EQ(signed_answer["key"].get<std::string>(), public_key.toStdString());
+    const QByteArray bytes =
+        QByteArray::fromBase64(QByteArray::fromStdString(signed_answer["manifest"].get<std::string>()));
+    QProcess verify;
+    verify.start(QStringLiteral(PELLIO_TEST_PYTHON),
+                 {QStringLiteral(ED25519_TOOL), QStringLiteral("verify"), public_key,
+                  QString::fromStdString(signed_answer["signature"].get<std::string>())});
+    verify.write(bytes);
+    verify.closeWriteChannel();
+    ASSERT_TRUE(verify.waitForFinished(20000));
+    EXPECT_EQ(verify.exitCode(), 0);
+
+    serve_answer(signed_answer);
+    const UpdateInfo info = check_for_updates(srv.url("/check"), {}, trust(parse_update_keys(public_key)));
+    EXPECT_EQ(info.sha256, QString::fromStdString(hex_sha256(installer)));
+    EXPECT_EQ(info.size_bytes, installer.size());
+}
+
 // Bad manifests of any shape are refused with a reason, never accepted, never a crash.
 TEST(UpdateManifest, MalformedBytesAreRefused)
 {

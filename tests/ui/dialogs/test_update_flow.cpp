@@ -4,17 +4,23 @@
 #include "support/update_flow_access.h"
 
 #include "pellio/core/foundation/constants.h"
+#include "pellio/ui/shell/default_seam.h"
 #include "support/scoped_trust.h"
 #include "support/test_server.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace pellio;
 using namespace pellio::testing;
@@ -372,6 +378,58 @@ TEST_F(UpdateFlowTest, DialogClosedWhileCheckingStillGetsTheOutcome)
     ASSERT_TRUE(wait_until([&] { return dialog.isNull(); }));
     ASSERT_TRUE(wait_until([&] { return app.isNull(); }, 10000));
     ASSERT_EQ(kinds(), std::vector<QString>({"question", "info", "start"}));
+}
+
+// A build without keys says so under its update row, in the language of the dialog; one with
+// keys does not.
+TEST_F(UpdateFlowTest, AnUnsignedBuildSaysSo)
+{
+    QPointer<SettingsDialog> dialog = open_dialog();
+    ASSERT_FALSE(dialog.isNull());
+    auto* notice = dialog->findChild<QLabel*>(QStringLiteral("updates_unsigned_label"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "Updates of this build are not signed.");
+    EXPECT_TRUE(notice->isVisible());
+    choose(lang_opt(dialog), QString::fromUtf8("العربية"));
+    dialog->reject();
+    ASSERT_TRUE(wait_until([&] { return dialog.isNull(); }));
+
+    dialog = open_dialog();
+    notice = dialog->findChild<QLabel*>(QStringLiteral("updates_unsigned_label"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QString::fromUtf8("تحديثات هذا الإصدار غير موقّعة."));
+    dialog->reject();
+    ASSERT_TRUE(wait_until([&] { return dialog.isNull(); }));
+
+    UpdateServiceTestAccess::set_keys(service(), {QByteArray(32, '\x07')});
+    dialog = open_dialog();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("updates_unsigned_label")), nullptr);
+}
+
+// The program's own boxes show every text as it is: markup from a server is never rendered.
+TEST_F(UpdateFlowTest, TheProgramsBoxesShowPlainText)
+{
+    const QString text = QStringLiteral(
+        "Update available: 9.9.9 <b>x</b> <a href=https://e.example>y</a> "
+        "<img src=/local/file>\nDownload and install?");
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        for (auto* label : box->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                shown = label->text();
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    DefaultSeam seam;
+    EXPECT_FALSE(seam.ask_yes_no(app, QStringLiteral("Update available"), text));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, text);
 }
 
 // The built program's shutdown path in a child process: the main window closed while a download
