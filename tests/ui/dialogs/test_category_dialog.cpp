@@ -7,6 +7,7 @@
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/style/styled_button.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -148,14 +149,112 @@ TEST_F(CategoryDialogTest, Adding)
     }
 }
 
-TEST_F(CategoryDialogTest, ReturnInTheEntryDoesNotAdd)
+TEST_F(CategoryDialogTest, ReturnInTheEntryAddsAndKeepsTheDialogOpen)
 {
     QPointer<CategoryDialog> dialog = open_dialog();
     e_new(dialog)->setText("Work");
     QTest::keyClick(e_new(dialog), Qt::Key_Return);
-    EXPECT_EQ(category_names(), QStringList{"General"});
+    EXPECT_EQ(category_names(), (QStringList{"General", "Work"}));
+    EXPECT_TRUE(e_new(dialog)->text().isEmpty());
     EXPECT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// The name is edited in place (the button, F2 or a double click), stored as one step to undo, and
+// the links in the category follow it; undo and redo work from inside the window and its list
+// follows them.
+TEST_F(CategoryDialogTest, RenamingInPlaceIsUndoneAndMadeAgainFromInsideTheWindow)
+{
+    const qint64 work = db()->add_category(QStringLiteral("Work"));
+    const qint64 link =
+        db()->add_link(QStringLiteral("Site"), QStringLiteral("https://example.org"), work, {});
+    QPointer<CategoryDialog> dialog = open_dialog();
+    const auto rename_to = [&](const char* how, const QString& name) {
+        SCOPED_TRACE(how);
+        select(dialog, lines(dialog).contains("Work") ? "Work" : "Jobs");
+        if (QLatin1StringView(how) == QLatin1StringView("button")) {
+            dialog->findChild<NeonButton*>("btn_rename")->click();
+        } else {
+            listbox(dialog)->setFocus();
+            QTest::keyClick(listbox(dialog), Qt::Key_F2);
+        }
+        auto* editor = listbox(dialog)->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        pump(5);
+    };
+    rename_to("button", QStringLiteral(" Jobs "));
+    EXPECT_EQ(category_names(), (QStringList{"General", "Jobs"}));
+    EXPECT_EQ(lines(dialog), (QStringList{"General", "Jobs"}));
+    EXPECT_EQ(db()->get_link(link)->category_name, std::optional<QString>("Jobs"));
+    rename_to("F2", QStringLiteral("Work"));
+    rename_to("F2", QStringLiteral("Jobs"));
+    EXPECT_EQ(category_names(), (QStringList{"General", "Jobs"}));
+    EXPECT_EQ(category_id("Jobs"), work);
+
+    QTest::keyClick(listbox(dialog), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(lines(dialog), (QStringList{"General", "Work"}));
+    QTest::keyClick(listbox(dialog), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(lines(dialog), (QStringList{"General", "Jobs"}));
+    EXPECT_TRUE(errors().empty());
+}
+
+// "General" keeps its name and a taken name is refused, in the window's language; the list shows
+// the stored names again.
+TEST_F(CategoryDialogTest, RenamingGeneralOrToATakenNameIsRefused)
+{
+    for (const char* lang : {"en", "ar"}) {
+        SCOPED_TRACE(lang);
+        set_lang(QString::fromLatin1(lang));
+        app->session()->library().add_category(QStringLiteral("Work"));
+        app->session()->library().add_category(QStringLiteral("Home"));
+        QPointer<CategoryDialog> dialog = open_dialog();
+        select(dialog, "General");
+        dialog->findChild<NeonButton*>("btn_rename")->click();
+        const auto warnings = scripted().calls_of(QStringLiteral("warning"));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].text, t("rename_general_refused"));
+        EXPECT_EQ(listbox(dialog)->findChild<QLineEdit*>(), nullptr);
+
+        select(dialog, "Work");
+        dialog->findChild<NeonButton*>("btn_rename")->click();
+        auto* editor = listbox(dialog)->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("Home"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor hands its text over once control is back in the event loop.
+        ASSERT_TRUE(wait_until([&] { return !errors().empty(); }));
+        EXPECT_EQ(errors(), std::vector<QString>{t("category_name_taken")});
+        ASSERT_TRUE(wait_until([&] { return lines(dialog).contains("Work"); }));
+        EXPECT_EQ(category_names(), (QStringList{"General", "Home", "Work"}));
+        EXPECT_EQ(lines(dialog), (QStringList{"General", "Home", "Work"}));
+        dialog->close();
+        scripted().calls.clear();
+        for (const QString& name : {QStringLiteral("Work"), QStringLiteral("Home")}) {
+            app->session()->library().delete_category(category_id(name));
+        }
+    }
+}
+
+// A delete made in the window is taken back from its own undo bar while the main window's is out
+// of reach.
+TEST_F(CategoryDialogTest, ItsOwnUndoBarTakesADeleteBack)
+{
+    app->session()->library().add_category(QStringLiteral("Work"));
+    QPointer<CategoryDialog> dialog = open_dialog();
+    scripted().yes_no_answers = {true};
+    select(dialog, "Work");
+    press_delete(dialog);
+    EXPECT_EQ(lines(dialog), QStringList{"General"});
+    auto* bar = dialog->findChild<QWidget*>(QStringLiteral("undo_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("undo_bar_text"))->text(),
+              QString::fromUtf8("Category \u201cWork\u201d deleted"));
+    bar->findChild<QAbstractButton*>(QStringLiteral("btn_undo"))->click();
+    EXPECT_EQ(lines(dialog), (QStringList{"General", "Work"}));
+    EXPECT_EQ(category_names(), (QStringList{"General", "Work"}));
 }
 
 TEST_F(CategoryDialogTest, DeleteWithoutSelectionDoesNothing)

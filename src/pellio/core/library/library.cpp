@@ -153,6 +153,37 @@ void Library::delete_category(qint64 category_id)
     emit deleted(QStringLiteral("undo_category_deleted"), name);
 }
 
+void Library::rename_category(qint64 category_id, const QString& name)
+{
+    const QString clean = name.trimmed();
+    if (clean.isEmpty()) {
+        throw InvalidValueError("Category name cannot be empty.");
+    }
+    const RowIds ids{{category_id}, {}, {}};
+    RowSet renamed = _db->read_rows(ids);
+    if (renamed.categories.empty()) {
+        throw NotFoundError("Category not found");
+    }
+    CategoryRecord& row = renamed.categories.front();
+    if (row.name.toLower() == QLatin1StringView("general")) {
+        throw InvalidValueError("The default category 'General' cannot be renamed.");
+    }
+    if (row.name == clean) {
+        return;
+    }
+    row.name = clean;
+    std::vector<qint64> link_ids;
+    for (const LinkRecord& link : _db->link_records_in_category(category_id)) {
+        link_ids.push_back(link.id);
+    }
+    RowSet before = swap_rows(*_db, ids, renamed);
+    _record(QStringLiteral("undo_category_renamed"), clean, ids, std::move(before));
+    emit categories_changed(change(Kind::edited, {category_id}));
+    if (!link_ids.empty()) {
+        emit links_changed(change(Kind::edited, std::move(link_ids)));
+    }
+}
+
 // ---- Notes ----
 
 qint64 Library::add_note(const std::optional<QString>& content, const std::optional<QString>& color)

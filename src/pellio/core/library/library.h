@@ -63,6 +63,10 @@ public:
     qint64 add_category(const std::optional<QString>& name);
     // Its links keep existing without a category; undo gives it back to them.
     void delete_category(qint64 category_id);
+    // Gives the category another name (trimmed) as one step to undo; its links follow. The default
+    // category "General" keeps its name (InvalidValueError), a name another category has is
+    // refused (IntegrityError), and an empty one too (InvalidValueError).
+    void rename_category(qint64 category_id, const QString& name);
 
     qint64 add_note(const std::optional<QString>& content, const std::optional<QString>& color);
     void update_note(qint64 note_id, const std::optional<QString>& content,

@@ -7,17 +7,21 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace pellio {
 
 class Library;
 class Session;
+class UndoBar;
 
 // Stores a new category, showing a failure in "Error" over `parent` (a taken name in words of its
 // own); true when it was stored. The one way both the manager and the add-link dialog add one.
 bool add_category_reporting(QWidget* parent, Library& db, const QString& name);
 
-// Lists, adds and deletes categories; shows itself window-modal over `parent` and returns at once.
+// Lists, adds, renames and deletes categories; shows itself window-modal over `parent` and
+// returns at once. Its list follows every change of the categories, undo and redo included, which
+// work from inside it (Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and its own undo bar).
 class CategoryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +42,11 @@ private:
     void refresh();
     void add_cat();
     void delete_selected();
+    // Starts editing the selected name in place (also F2 and a double click); "General" keeps its
+    // name.
+    void rename_selected();
+    void _rename_committed(QListWidgetItem* item);
+    void _build_shortcuts();
 
     // The library (storage, undo history, change signals), not a database connection.
     Library* db;
@@ -45,6 +54,10 @@ private:
     std::vector<CategoryRow> rows;
     QListWidget* listbox = nullptr;
     QLineEdit* e_new = nullptr;
+    UndoBar* _undo_bar = nullptr;
+    bool _refreshing = false;
+    bool _refresh_after_edit = false;
+    bool _editing = false;
     bool _closing = false;
 };
 

@@ -1,4 +1,4 @@
-#include "pellio/ui/shell/undo_bar.h"
+#include "pellio/ui/dialogs/undo_bar.h"
 
 #include "pellio/core/foundation/error_report.h"
 #include "pellio/core/foundation/i18n.h"
