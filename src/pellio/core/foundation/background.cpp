@@ -71,8 +71,10 @@ void Background::_start(std::function<void()> body, Where where)
         body();
         // What the job captured goes on this thread, before its owner may go.
         body = nullptr;
-        ended->store(true);
         _finished();
+        // Last, and not through `this`: a thread marked ended needs nothing more of its owner, so
+        // the owner may join it while holding its lock.
+        ended->store(true);
     };
     if (where == Where::pool) {
         QThreadPool::globalInstance()->start(std::move(wrapped));
