@@ -2,9 +2,9 @@
 // 100 ms, as the links page runs it: total time, peak memory, and the longest stretch the window's
 // event loop was kept from running (a 5 ms timer on the window's thread tells). One JSON line.
 #include "bench_support.h"
+#include "pellio/core/links/link_checker.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/core/storage/rows.h"
-#include "pellio/ui/links/link_care.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/session/session.h"
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
 
-        LinkCare* care = page->link_care();
+        LinkChecker* care = &session.link_checker();
         QElapsedTimer gap;
         QTimer tick;
         tick.setInterval(5);
@@ -116,12 +116,12 @@ int main(int argc, char** argv)
         const auto start = Clock::now();
         // Starting the run (the progress window opens) counts as a block like any other.
         care->check_links(session.library().db().list_links());
-        while (care->running() != LinkCare::Run::none) {
+        while (care->running() != LinkChecker::Run::none) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
         total_ms = ms_since(start);
         tick.stop();
-        counts = care->last_counts();
+        counts = care->counts();
     }
     std::printf(
         "{\"name\": \"check_links_1000\", \"ms\": %.0f, \"peak_rss_mb\": %.1f, \"longest_block_ms\": %lld, "

@@ -53,8 +53,8 @@ protected:
         srv.start();
         app = new App();
         pump(50);
-        care()->check_limits.per_link_ms = 2000;
-        care()->check_limits.wait_ms = 1500;
+        checker().check_limits.per_link_ms = 2000;
+        checker().check_limits.wait_ms = 1500;
     }
 
     void TearDown() override
@@ -65,6 +65,7 @@ protected:
 
     LinksPage* page() { return AppTestAccess::links_page(app); }
     LinkCare* care() { return page()->link_care(); }
+    LinkChecker& checker() { return app->session()->link_checker(); }
     Library& library() { return app->session()->library(); }
     QComboBox* filter() { return LinksPageTestAccess::cat_filter_opt(page()); }
 
@@ -75,8 +76,8 @@ protected:
 
     void run_checks()
     {
-        ASSERT_TRUE(care()->check_links(links_of_filter(library().db(), page()->query())));
-        ASSERT_TRUE(wait_until([&] { return care()->running() == LinkCare::Run::none; }, 10000));
+        ASSERT_TRUE(checker().check_links(links_of_filter(library().db(), page()->query())));
+        ASSERT_TRUE(wait_until([&] { return checker().running() == LinkChecker::Run::none; }, 10000));
         settle();
     }
 
@@ -150,8 +151,8 @@ TEST_F(LinkCareTest, UseNewAddressOneAtATimeAndForAllInOneStep)
     // Already saved under the second one's new address.
     add(QStringLiteral("Twin"), srv.url("/new2"));
     run_checks();
-    ASSERT_EQ(care()->moved_count(), 2);
-    EXPECT_EQ(care()->moved_to(one), srv.url("/new"));
+    ASSERT_EQ(checker().moved_count(), 2);
+    EXPECT_EQ(checker().moved_to(one), srv.url("/new"));
 
     // One at a time, from the link's menu.
     QMenu* menu = page()->_build_link_menu(one);
@@ -174,7 +175,7 @@ TEST_F(LinkCareTest, UseNewAddressOneAtATimeAndForAllInOneStep)
     scripted().yes_no_answers = {true};
     EXPECT_EQ(care()->use_new_addresses(), 1);
     EXPECT_EQ(library().db().get_link(two)->url, srv.url("/new2"));
-    EXPECT_EQ(care()->moved_count(), 0);
+    EXPECT_EQ(checker().moved_count(), 0);
     ASSERT_TRUE(library().undo());
     EXPECT_EQ(library().db().get_link(two)->url, srv.url("/old2"));
     EXPECT_EQ(library().db().get_link(one)->url, srv.url("/new"));
@@ -191,8 +192,8 @@ TEST_F(LinkCareTest, MissingIconsArriveOnTheirCellsAndIconlessSitesWaitAWeek)
     const qint64 b = add(QStringLiteral("B"), without.url("/"));
     settle();
 
-    ASSERT_TRUE(care()->fetch_missing_icons(links_of_filter(library().db(), page()->query())));
-    ASSERT_TRUE(wait_until([&] { return care()->running() == LinkCare::Run::none; }, 20000));
+    ASSERT_TRUE(checker().fetch_missing_icons(links_of_filter(library().db(), page()->query())));
+    ASSERT_TRUE(wait_until([&] { return checker().running() == LinkChecker::Run::none; }, 20000));
     settle();
     EXPECT_TRUE(library().db().get_link(a)->image_path.has_value());
     EXPECT_FALSE(library().db().get_link(b)->image_path.has_value());
@@ -206,8 +207,8 @@ TEST_F(LinkCareTest, MissingIconsArriveOnTheirCellsAndIconlessSitesWaitAWeek)
 
     // The site without an icon is not asked again; the whole run is one step to undo.
     const int asked = without.request_count();
-    ASSERT_TRUE(care()->fetch_missing_icons(links_of_filter(library().db(), page()->query())));
-    ASSERT_TRUE(wait_until([&] { return care()->running() == LinkCare::Run::none; }, 5000));
+    ASSERT_TRUE(checker().fetch_missing_icons(links_of_filter(library().db(), page()->query())));
+    ASSERT_TRUE(wait_until([&] { return checker().running() == LinkChecker::Run::none; }, 5000));
     EXPECT_EQ(without.request_count(), asked);
     ASSERT_TRUE(library().undo());
     EXPECT_FALSE(library().db().get_link(a)->image_path.has_value());
@@ -224,8 +225,8 @@ TEST_F(LinkCareTest, ProgressWindowCancelsWithinASecondAndTheWindowStaysUsable)
     for (int i = 0; i < 12; ++i) {
         add(QStringLiteral("S%1").arg(i), silent.url(QStringLiteral("/?%1").arg(i)));
     }
-    care()->check_limits = {};  // the full bound: only the cancel ends these
-    ASSERT_TRUE(care()->check_links(links_of_filter(library().db(), page()->query())));
+    checker().check_limits = {};  // the full bound: only the cancel ends these
+    ASSERT_TRUE(checker().check_links(links_of_filter(library().db(), page()->query())));
     QProgressDialog* progress = care()->progress();
     ASSERT_NE(progress, nullptr);
     EXPECT_FALSE(progress->isModal());
@@ -241,9 +242,58 @@ TEST_F(LinkCareTest, ProgressWindowCancelsWithinASecondAndTheWindowStaysUsable)
     QElapsedTimer clock;
     clock.start();
     cancel->click();
-    EXPECT_TRUE(wait_until([&] { return care()->running() == LinkCare::Run::none; }, 1000));
+    EXPECT_TRUE(wait_until([&] { return checker().running() == LinkChecker::Run::none; }, 1000));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(scripted().calls_of(QStringLiteral("info")).empty());
+}
+
+TEST_F(LinkCareTest, ThemeSwitchDuringARunKeepsItGoingAndTheNewPageShowsIt)
+{
+    // A slow site: two requests at a time for one host, so sixteen links take a few seconds.
+    TestServer slow;
+    slow.server().Get("/", [&slow](const httplib::Request& req, httplib::Response& res) {
+        slow.hold(std::chrono::milliseconds(400));
+        res.status = req.has_param("gone") ? 404 : 200;
+        res.set_content("x", "text/plain");
+    });
+    slow.start();
+    for (int i = 0; i < 16; ++i) {
+        const QString query = i % 4 == 0 ? QStringLiteral("/?gone=%1") : QStringLiteral("/?n=%1");
+        add(QStringLiteral("S%1").arg(i), slow.url(query.arg(i)));
+    }
+    ASSERT_TRUE(checker().check_links(links_of_filter(library().db(), page()->query())));
+    const QPointer<LinksPage> old_page = page();
+    const QPointer<QProgressDialog> old_progress = care()->progress();
+    ASSERT_FALSE(old_progress.isNull());
+    ASSERT_TRUE(wait_until([&] { return checker().done() >= 2; }, 5000));
+
+    const QString other = app->session()->current_theme() == QStringLiteral("dark") ? QStringLiteral("light")
+                                                                                    : QStringLiteral("dark");
+    app->set_theme(other);
+    ASSERT_TRUE(wait_until([&] { return !AppTestAccess::_theme_switching(app); }));
+    ASSERT_TRUE(old_page.isNull());
+    EXPECT_TRUE(old_progress.isNull());
+
+    // The run went on, and the new page's progress window follows it.
+    ASSERT_NE(checker().running(), LinkChecker::Run::none);
+    const QPointer<QProgressDialog> progress = care()->progress();
+    ASSERT_FALSE(progress.isNull());
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->maximum(), 16);
+    const int shown = progress->value();
+    EXPECT_TRUE(wait_until([&] { return progress.isNull() || progress->value() > shown; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return checker().running() == LinkChecker::Run::none; }, 15000));
+    const auto infos = scripted().calls_of(QStringLiteral("info"));
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos.back().text, QStringLiteral("Checked 16 links: 12 OK, 0 moved, 4 broken, 0 unknown."));
+
+    // Its marks are on the new page.
+    settle();
+    choose_broken_filter();
+    ASSERT_EQ(page()->model()->rowCount(), 4);
+    LinkCell* cell = page()->canvas()->cell(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->marked_broken());
 }
 
 TEST_F(LinkCareTest, TextsAndAccessibleNamesInBothLanguages)

@@ -50,7 +50,9 @@ void HostPool::start(std::function<void()> finished)
         return;
     }
     for (std::size_t i = 0; i < workers; ++i) {
-        _threads.emplace_back([this] { _work(); });
+        // Nothing is delivered back: `finished` says when the last worker is done.
+        _workers.run(
+            nullptr, [this](const JobControl&) { _work(); }, Background::Where::own_thread);
     }
 }
 
@@ -63,12 +65,7 @@ void HostPool::cancel()
 
 void HostPool::wait()
 {
-    for (std::thread& thread : _threads) {
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-    _threads.clear();
+    _workers.wait();
 }
 
 std::function<void()> HostPool::_take(QString& host)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pellio/core/foundation/background.h"
+
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -7,12 +9,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace pellio {
 
-// Runs jobs on worker threads with two bounds: at most `total` at once, and at most `per_host` at
+// Runs jobs on worker threads (each a job of its own Background, since a request may hold it for
+// seconds) with two bounds: at most `total` at once, and at most `per_host` at
 // once for one host, so that no site is asked too much. Hosts take turns. Each worker holds an
 // HttpCancelScope on the pool's cancel flag: cancel() ends the requests under way within tens of
 // milliseconds and drops the jobs not started.
@@ -33,7 +34,7 @@ public:
     // Queues a job for `host` (compared as given; lower-case it first). Jobs run on a worker thread.
     void add(const QString& host, std::function<void()> job);
     // Starts the workers; `finished` runs on the last worker to stop, once every job has run or
-    // the pool was cancelled. No job may be added after.
+    // the pool was cancelled. No job may be added after. Call it on the thread that made the pool.
     void start(std::function<void()> finished = {});
     void cancel();
     bool cancelled() const { return _cancel.load(); }
@@ -64,7 +65,8 @@ private:
     int _alive = 0;
     std::atomic<bool> _cancel{false};
     std::function<void()> _finished;
-    std::vector<std::thread> _threads;
+    // Last: its workers use everything above.
+    Background _workers;
 };
 
 }  // namespace pellio

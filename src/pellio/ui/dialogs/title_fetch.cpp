@@ -15,59 +15,35 @@ PageTitleFetch::PageTitleFetch(QObject* parent, PageTitleLimits limits) : QObjec
     setObjectName(QStringLiteral("page_title_fetch"));
 }
 
-PageTitleFetch::~PageTitleFetch()
-{
-    cancel();
-    // Before QObject's destructor, which drops any answer the worker posted meanwhile.
-    _join();
-}
-
-void PageTitleFetch::_join()
-{
-    if (_worker.joinable()) {
-        _worker.join();
-    }
-}
+PageTitleFetch::~PageTitleFetch() = default;
 
 void PageTitleFetch::cancel()
 {
-    ++_generation;
     _running = false;
-    if (_cancel) {
-        _cancel->store(true);
-    }
+    // Its answer, should one come, is dropped.
+    _fetch.cancel();
 }
 
 void PageTitleFetch::start(const QString& url)
 {
     cancel();
-    _join();
-    _cancel = std::make_shared<std::atomic<bool>>(false);
     _running = true;
-    const quint64 generation = _generation;
-    _worker = std::thread([this, flag = _cancel, url, limits = _limits, generation] {
-        QString title;
-        {
-            // A cancelled exchange ends in an error like any other; its answer is dropped below.
-            HttpCancelScope scope(flag.get());
+    // A slow server may keep the request for seconds: a thread of its own, not one of the pool's.
+    _fetch = _jobs.run(
+        this,
+        [url, limits = _limits](const JobControl& control) {
+            // A cancelled exchange ends in an error like any other; its answer is dropped.
+            const HttpCancelScope scope(control.cancel_flag());
+            QString title;
             // A page that cannot be fetched just has no title to offer.
             ignore_failure([&] { title = fetch_page_title(url, limits).value_or(QString()); });
-        }
-        if (flag->load()) {
-            return;
-        }
-        // Queued: runs on this object's thread, and never once this object is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, title, generation] {
-                if (generation != _generation) {
-                    return;
-                }
-                _running = false;
-                emit finished(title);
-            },
-            Qt::QueuedConnection);
-    });
+            return title;
+        },
+        [this](const QString& title) {
+            _running = false;
+            emit finished(title);
+        },
+        {}, Background::Where::own_thread);
 }
 
 // ---- The add dialog's side ----

@@ -1,19 +1,17 @@
 #pragma once
 
+#include "pellio/core/foundation/background.h"
 #include "pellio/core/net/html_title.h"
 
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <memory>
-#include <thread>
 
 namespace pellio {
 
-// Fetches a page's title on a worker thread, so that the dialog asking for it stays in the
+// Fetches a page's title off the window's thread, so that the dialog asking for it stays in the
 // person's hands meanwhile. The answer comes back on this object's thread as finished(). A
 // cancelled fetch never answers; destroying this object (with the dialog that owns it) cancels
-// the fetch and waits the few milliseconds the worker needs to notice.
+// the fetch and waits the few milliseconds the request needs to notice.
 class PageTitleFetch : public QObject {
     Q_OBJECT
 public:
@@ -32,14 +30,11 @@ signals:
     void finished(const QString& title);
 
 private:
-    void _join();
-
     PageTitleLimits _limits;
-    std::thread _worker;
-    std::shared_ptr<std::atomic<bool>> _cancel;
-    // Bumped by every start and cancel: an answer from an older fetch is dropped.
-    quint64 _generation = 0;
+    JobHandle _fetch;
     bool _running = false;
+    // Last: the fetch ends before the rest goes.
+    Background _jobs;
 };
 
 }  // namespace pellio

@@ -1,103 +1,49 @@
 #include "pellio/ui/links/link_care.h"
 
-#include "pellio/core/bookmarks/canonical_url.h"
 #include "pellio/core/foundation/i18n.h"
-#include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
-#include "pellio/ui/images/assets.h"
 #include "pellio/ui/session/session.h"
 
-#include <QDateTime>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
 namespace pellio {
 
-void LinkCheckCounts::add(LinkStatus status)
-{
-    switch (status) {
-        case LinkStatus::ok:
-            ++ok;
-            return;
-        case LinkStatus::moved:
-            ++moved;
-            return;
-        case LinkStatus::broken:
-            ++broken;
-            return;
-        case LinkStatus::unknown:
-            ++unknown;
-            return;
-    }
-}
-
-// What the workers hand to the window's thread; taken under the lock at each drain.
-struct LinkCare::Shared {
-    std::mutex mutex;
-    std::vector<LinkCheck> checks;
-    std::vector<std::pair<qint64, QString>> icons;
-    std::vector<QString> icon_misses;
-    // Hosts found without an icon during this run: their other links are not asked again.
-    QSet<QString> missed_hosts;
-    int done = 0;
-    bool finished = false;
-};
-
-namespace {
-
-// How often the results gathered by the workers are taken in, and stored.
-constexpr int DRAIN_MS = 250;
-constexpr qint64 SAVE_MS = 1000;
-
-quint64 next_group()
-{
-    static quint64 group = 0;
-    return ++group;
-}
-
-}  // namespace
-
 LinkCare::LinkCare(QWidget* page, Session* session)
-    : QObject(page), _page(page), _session(session), _store(session->library().db())
+    : QObject(page), _page(page), _checker(&session->link_checker())
 {
     setObjectName(QStringLiteral("link_care"));
-    _drain_timer = new QTimer(this);
-    _drain_timer->setInterval(DRAIN_MS);
-    connect(_drain_timer, &QTimer::timeout, this, [this] { _drain(); });
-    connect(&session->library(), &Library::links_changed, this, [this] {
-        _broken.reset();
-        emit broken_changed();
-    });
+    connect(_checker, &LinkChecker::run_started, this, [this](LinkChecker::Run run) { _open_progress(run); });
+    connect(_checker, &LinkChecker::progressed, this,
+            [this](int done, int total) { _show_progress(done, total); });
+    connect(_checker, &LinkChecker::run_finished, this,
+            [this](LinkChecker::Run run, bool cancelled) { _finished(run, cancelled); });
+    // A run started before this page (the pages are rebuilt at a theme switch) shows here too.
+    if (_checker->running() != LinkChecker::Run::none) {
+        _open_progress(_checker->running());
+        _show_progress(_checker->done(), _checker->total());
+    }
 }
 
 LinkCare::~LinkCare()
 {
-    // Within tens of milliseconds: every request looks at the cancel flag that often.
-    _pool.reset();
-    if (_progress) {
-        delete _progress;
-    }
+    // The run goes on; the next page shows it.
+    delete _progress.data();
 }
 
-bool LinkCare::_begin(Run run, const QString& title, int total)
+QWidget* LinkCare::_parent_window() const
 {
-    if (_run != Run::none) {
-        return false;
-    }
-    _run = run;
-    _total = total;
-    _done = 0;
-    _counts = {};
-    _icons_found = 0;
-    _icons_missed = 0;
-    _unsaved.clear();
-    _last_save.invalidate();
-    _group = next_group();
-    _shared = std::make_shared<Shared>();
-    _pool = std::make_unique<HostPool>(pool_limits);
-    _progress_key = run == Run::checks ? QStringLiteral("checking_links") : QStringLiteral("fetching_icons");
+    return _page ? _page->window() : nullptr;
+}
+
+void LinkCare::_open_progress(LinkChecker::Run run)
+{
+    delete _progress.data();
+    const QString title =
+        t(run == LinkChecker::Run::checks ? QStringLiteral("check_links") : QStringLiteral("fetch_icons"));
+    _progress_key =
+        run == LinkChecker::Run::checks ? QStringLiteral("checking_links") : QStringLiteral("fetching_icons");
     // Not modal: the window stays usable while the run goes on.
     _progress = new QProgressDialog(_page);
     _progress->setObjectName(QStringLiteral("link_care_progress"));
@@ -107,301 +53,63 @@ bool LinkCare::_begin(Run run, const QString& title, int total)
     _progress->setAutoClose(false);
     _progress->setAutoReset(false);
     _progress->setMinimumDuration(0);
-    _progress->setRange(0, std::max(1, total));
     auto* cancel_button = new QPushButton(t(QStringLiteral("cancel")), _progress);
     cancel_button->setObjectName(QStringLiteral("link_care_cancel"));
     cancel_button->setAccessibleName(t(QStringLiteral("cancel")));
     _progress->setCancelButton(cancel_button);
-    connect(_progress, &QProgressDialog::canceled, this, [this] { cancel(); });
-    _show_progress();
+    connect(_progress, &QProgressDialog::canceled, _checker, &LinkChecker::cancel);
+    _show_progress(_checker->done(), _checker->total());
     _progress->show();
-    return true;
 }
 
-void LinkCare::_show_progress()
+void LinkCare::_show_progress(int done, int total)
 {
     if (_progress) {
-        _progress->setLabelText(t(_progress_key).arg(_done).arg(_total));
-        _progress->setValue(std::min(_done, _progress->maximum()));
+        _progress->setRange(0, std::max(1, total));
+        _progress->setLabelText(t(_progress_key).arg(done).arg(total));
+        _progress->setValue(std::min(done, _progress->maximum()));
     }
 }
 
-bool LinkCare::check_links(const std::vector<LinkRow>& links)
+void LinkCare::_finished(LinkChecker::Run run, bool cancelled)
 {
-    if (!_begin(Run::checks, t(QStringLiteral("check_links")), static_cast<int>(links.size()))) {
-        return false;
-    }
-    const LinkCheckLimits limits = check_limits;
-    for (const LinkRow& link : links) {
-        _pool->add(HostPool::host_of(link.url),
-                   [shared = _shared, pool = _pool.get(), limits, id = link.id, url = link.url] {
-                       const LinkCheckResult result = check_link(url, limits);
-                       if (pool->cancelled()) {
-                           return;  // a cancelled request says nothing of the link
-                       }
-                       const std::lock_guard lock(shared->mutex);
-                       shared->checks.push_back(
-                           {id, url, result.status, result.http_status, result.new_url, result.detail, {}});
-                       ++shared->done;
-                   });
-    }
-    _start_pool();
-    return true;
-}
-
-bool LinkCare::fetch_missing_icons(const std::vector<LinkRow>& links)
-{
-    QSet<QString> skip;
-    ignore_failure(
-        [&] { skip = _store.icon_misses_since(QDateTime::currentDateTimeUtc().addDays(-icon_retry_days)); });
-    std::vector<const LinkRow*> wanted;
-    for (const LinkRow& link : links) {
-        const QString host = HostPool::host_of(link.url);
-        if ((!link.image_path || link.image_path->isEmpty()) && !host.isEmpty() && !skip.contains(host)) {
-            wanted.push_back(&link);
-        }
-    }
-    if (!_begin(Run::icons, t(QStringLiteral("fetch_icons")), static_cast<int>(wanted.size()))) {
-        return false;
-    }
-    AssetManager* assets = &_session->assets();
-    for (const LinkRow* link : wanted) {
-        const QString host = HostPool::host_of(link->url);
-        _pool->add(host,
-                   [shared = _shared, pool = _pool.get(), assets, host, id = link->id, url = link->url] {
-                       {
-                           const std::lock_guard lock(shared->mutex);
-                           if (shared->missed_hosts.contains(host)) {
-                               ++shared->done;
-                               return;
-                           }
-                       }
-                       const std::optional<QString> icon = assets->fetch_site_icon(url);
-                       if (pool->cancelled()) {
-                           return;
-                       }
-                       const std::lock_guard lock(shared->mutex);
-                       ++shared->done;
-                       if (icon) {
-                           shared->icons.emplace_back(id, *icon);
-                       } else if (!shared->missed_hosts.contains(host)) {
-                           shared->missed_hosts.insert(host);
-                           shared->icon_misses.push_back(host);
-                       }
-                   });
-    }
-    _start_pool();
-    return true;
-}
-
-void LinkCare::_start_pool()
-{
-    // The pool says when its last request ended; the window drains the results on its timer.
-    _pool->start([this, shared = _shared] {
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->finished = true;
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { _drain(); }, Qt::QueuedConnection);
-    });
-    _drain_timer->start();
-}
-
-void LinkCare::cancel()
-{
-    if (_pool) {
-        _pool->cancel();
-    }
-}
-
-void LinkCare::_drain()
-{
-    if (!_shared) {
-        return;
-    }
-    std::vector<LinkCheck> checks;
-    std::vector<std::pair<qint64, QString>> icons;
-    std::vector<QString> misses;
-    bool finished = false;
-    {
-        const std::lock_guard lock(_shared->mutex);
-        checks.swap(_shared->checks);
-        icons.swap(_shared->icons);
-        misses.swap(_shared->icon_misses);
-        _done = _shared->done;
-        finished = _shared->finished;
-    }
-    for (const LinkCheck& c : checks) {
-        _counts.add(c.status);
-    }
-    _unsaved.insert(_unsaved.end(), checks.begin(), checks.end());
-    // Results are stored about once a second, not at every drain.
-    if (!_unsaved.empty() && (finished || !_last_save.isValid() || _last_save.elapsed() >= SAVE_MS)) {
-        _save_checks();
-    }
-    _icons_missed += static_cast<int>(misses.size());
-    _icons_found += static_cast<int>(icons.size());
-    for (const QString& host : misses) {
-        ignore_failure([&] { _store.remember_icon_miss(host); });
-    }
-    if (!icons.empty()) {
-        _apply_icons(icons);
-    }
-    _show_progress();
-    if (finished) {
-        _finish();
-    }
-}
-
-void LinkCare::_save_checks()
-{
-    // The marks change only when a link turns broken or stops being so.
-    const std::shared_ptr<const QSet<qint64>> broken = broken_ids();
-    bool marks_change = false;
-    for (const LinkCheck& c : _unsaved) {
-        marks_change = marks_change || (c.status == LinkStatus::broken) != broken->contains(c.link_id);
-    }
-    // One transaction for the batch; a store that cannot be written keeps the run going.
-    ignore_failure([&] { _store.save(_unsaved); });
-    _unsaved.clear();
-    _last_save.start();
-    if (marks_change) {
-        _broken.reset();
-        emit broken_changed();
-    }
-}
-
-void LinkCare::_apply_icons(const std::vector<std::pair<qint64, QString>>& icons)
-{
-    Library& library = _session->library();
-    std::vector<LinkRecord> rows;
-    for (const auto& [id, path] : icons) {
-        std::optional<LinkRecord> row;
-        ignore_failure([&] { row = library.db().link_record(id); });
-        // A picture chosen meanwhile stays.
-        if (row && (!row->image_path || row->image_path->isEmpty())) {
-            row->image_path = path;
-            rows.push_back(std::move(*row));
-        }
-    }
-    ignore_failure([&] { library.update_links(rows, _group); });
-}
-
-void LinkCare::_finish()
-{
-    _drain_timer->stop();
-    const bool cancelled = _pool && _pool->cancelled();
-    const Run run = _run;
-    _pool.reset();
-    _shared.reset();
-    _run = Run::none;
     if (_progress) {
         _progress->close();
         _progress->deleteLater();
     }
-    emit run_finished(cancelled);
     if (cancelled || !_page) {
         return;
     }
-    if (run == Run::checks) {
-        seam().show_info(_page->window(), t(QStringLiteral("check_links")),
+    if (run == LinkChecker::Run::checks) {
+        const LinkCheckCounts& counts = _checker->counts();
+        seam().show_info(_parent_window(), t(QStringLiteral("check_links")),
                          t(QStringLiteral("check_links_done"))
-                             .arg(_counts.total())
-                             .arg(_counts.ok)
-                             .arg(_counts.moved)
-                             .arg(_counts.broken)
-                             .arg(_counts.unknown));
+                             .arg(counts.total())
+                             .arg(counts.ok)
+                             .arg(counts.moved)
+                             .arg(counts.broken)
+                             .arg(counts.unknown));
     } else {
-        seam().show_info(_page->window(), t(QStringLiteral("fetch_icons")),
-                         t(QStringLiteral("fetch_icons_done")).arg(_icons_found).arg(_icons_missed));
+        seam().show_info(
+            _parent_window(), t(QStringLiteral("fetch_icons")),
+            t(QStringLiteral("fetch_icons_done")).arg(_checker->icons_found()).arg(_checker->icons_missed()));
     }
-}
-
-std::shared_ptr<const QSet<qint64>> LinkCare::broken_ids()
-{
-    if (!_broken) {
-        QSet<qint64> ids;
-        ignore_failure([&] { ids = _store.broken_ids(); });
-        _broken = std::make_shared<const QSet<qint64>>(std::move(ids));
-    }
-    return _broken;
-}
-
-std::optional<QString> LinkCare::moved_to(qint64 link_id)
-{
-    std::optional<LinkCheck> check;
-    ignore_failure([&] { check = _store.check_of(link_id); });
-    if (check && check->status == LinkStatus::moved && !check->new_url.isEmpty()) {
-        return check->new_url;
-    }
-    return std::nullopt;
-}
-
-int LinkCare::moved_count()
-{
-    int count = 0;
-    ignore_failure([&] { count = static_cast<int>(_store.moved().size()); });
-    return count;
 }
 
 bool LinkCare::use_new_address(qint64 link_id)
 {
-    const std::optional<QString> new_url = moved_to(link_id);
-    Library& library = _session->library();
-    std::optional<LinkRecord> row;
-    ignore_failure([&] { row = library.db().link_record(link_id); });
-    if (!new_url || !row) {
-        return false;
-    }
-    QWidget* parent = _page ? _page->window() : nullptr;
-    const auto existing = find_link_with_address(library.db(), *new_url, link_id);
-    if (existing && !seam().ask_yes_no(parent, t(QStringLiteral("duplicate_link_title")),
-                                       t(QStringLiteral("duplicate_link_question")).arg(existing->title))) {
-        return false;
-    }
-    row->url = *new_url;
-    library.update_links({*row});
-    return true;
+    return _checker->use_new_address(link_id, [this](const QString& existing_title) {
+        return seam().ask_yes_no(_parent_window(), t(QStringLiteral("duplicate_link_title")),
+                                 t(QStringLiteral("duplicate_link_question")).arg(existing_title));
+    });
 }
 
 int LinkCare::use_new_addresses()
 {
-    Library& library = _session->library();
-    std::vector<LinkCheck> moved;
-    ignore_failure([&] { moved = _store.moved(); });
-    std::vector<LinkRecord> fresh;
-    std::vector<LinkRecord> taken;
-    QSet<QString> new_keys;
-    for (const LinkCheck& check : moved) {
-        std::optional<LinkRecord> row;
-        ignore_failure([&] { row = library.db().link_record(check.link_id); });
-        if (!row) {
-            continue;
-        }
-        const auto existing = find_link_with_address(library.db(), check.new_url, check.link_id);
-        // Two moved links landing on one address count as a duplicate too.
-        const QString key = canonical_url_key(check.new_url);
-        row->url = check.new_url;
-        if (existing || new_keys.contains(key)) {
-            taken.push_back(std::move(*row));
-        } else {
-            new_keys.insert(key);
-            fresh.push_back(std::move(*row));
-        }
-    }
-    if (!taken.empty()) {
-        QWidget* parent = _page ? _page->window() : nullptr;
-        if (seam().ask_yes_no(parent, t(QStringLiteral("duplicate_link_title")),
-                              t(QStringLiteral("moved_duplicates_question")).arg(taken.size()))) {
-            fresh.insert(fresh.end(), taken.begin(), taken.end());
-        }
-    }
-    if (fresh.empty()) {
-        return 0;
-    }
-    library.update_links(fresh);
-    return static_cast<int>(fresh.size());
+    return _checker->use_new_addresses([this](int count) {
+        return seam().ask_yes_no(_parent_window(), t(QStringLiteral("duplicate_link_title")),
+                                 t(QStringLiteral("moved_duplicates_question")).arg(count));
+    });
 }
 
 }  // namespace pellio

@@ -28,21 +28,22 @@ void name_button(QToolButton* button)
 void fill_menu(QMenu* menu, LinkCare* care, const std::function<std::vector<LinkRow>()>& shown_links)
 {
     menu->clear();
-    const bool idle = care->running() == LinkCare::Run::none;
+    const bool idle = care->checker().running() == LinkChecker::Run::none;
     QAction* check = menu->addAction(t(QStringLiteral("check_links")));
     check->setObjectName(QStringLiteral("action_check_links"));
     check->setEnabled(idle);
     // Started once the menu is gone, so the progress window is not opened under it.
     QObject::connect(check, &QAction::triggered, care, [care, shown_links] {
-        QTimer::singleShot(0, care, [care, shown_links] { care->check_links(shown_links()); });
+        QTimer::singleShot(0, care, [care, shown_links] { care->checker().check_links(shown_links()); });
     });
     QAction* icons = menu->addAction(t(QStringLiteral("fetch_icons")));
     icons->setObjectName(QStringLiteral("action_fetch_icons"));
     icons->setEnabled(idle);
     QObject::connect(icons, &QAction::triggered, care, [care, shown_links] {
-        QTimer::singleShot(0, care, [care, shown_links] { care->fetch_missing_icons(shown_links()); });
+        QTimer::singleShot(0, care,
+                           [care, shown_links] { care->checker().fetch_missing_icons(shown_links()); });
     });
-    const int moved = care->moved_count();
+    const int moved = care->checker().moved_count();
     QAction* move = menu->addAction(t(QStringLiteral("use_new_addresses")).arg(moved));
     move->setObjectName(QStringLiteral("action_use_new_addresses"));
     move->setEnabled(moved > 0);
@@ -93,7 +94,7 @@ bool broken_filter_chosen(const QComboBox* box)
 
 void add_use_new_address_action(QMenu* menu, LinkCare* care, qint64 link_id)
 {
-    if (!care->moved_to(link_id)) {
+    if (!care->checker().moved_to(link_id)) {
         return;
     }
     QAction* action = menu->addAction(t(QStringLiteral("use_new_address")));

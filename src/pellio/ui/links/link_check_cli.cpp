@@ -1,15 +1,11 @@
 #include "pellio/ui/links/link_check_cli.h"
 
 #include "pellio/core/foundation/i18n.h"
-#include "pellio/core/net/host_pool.h"
-#include "pellio/core/net/link_check.h"
+#include "pellio/core/links/link_checker.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/core/storage/link_checks.h"
-#include "pellio/ui/links/link_care.h"
 
 #include <cstdio>
-#include <mutex>
-#include <vector>
 
 namespace pellio {
 
@@ -35,26 +31,12 @@ void print_result(const LinkCheck& check)
 
 void check_links_for_command_line(Database& db)
 {
-    const std::vector<LinkRow> links = db.list_links();
-    std::mutex mutex;
-    std::vector<LinkCheck> checks;
-    LinkCheckCounts counts;
-    {
-        HostPool pool;
-        for (const LinkRow& link : links) {
-            pool.add(HostPool::host_of(link.url), [&, id = link.id, url = link.url] {
-                const LinkCheckResult r = check_link(url);
-                const std::lock_guard lock(mutex);
-                LinkCheck& check =
-                    checks.emplace_back(LinkCheck{id, url, r.status, r.http_status, r.new_url, r.detail, {}});
-                counts.add(r.status);
-                print_result(check);
-            });
-        }
-        pool.start();
-        pool.wait();
-    }
-    LinkCheckStore(db).save(checks);
+    LinkChecker checker(db);
+    // Each line as soon as its link is checked: a large library takes a while.
+    QObject::connect(&checker, &LinkChecker::checked, [](const LinkCheck& check) { print_result(check); });
+    checker.check_links(db.list_links());
+    checker.wait();
+    const LinkCheckCounts& counts = checker.counts();
     std::printf("%s\n", t(QStringLiteral("check_links_done"))
                             .arg(counts.total())
                             .arg(counts.ok)

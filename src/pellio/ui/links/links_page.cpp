@@ -125,7 +125,7 @@ void LinksPage::_follow_library()
     });
     connect(db, &Library::categories_changed, this, [this] { refresh_category_filter(); });
     // New check results change the marks and the broken-links entry.
-    connect(_care, &LinkCare::broken_changed, this, [this] {
+    connect(&_care->checker(), &LinkChecker::broken_changed, this, [this] {
         if (isVisible()) {
             _schedule_render(300);
         }
@@ -241,7 +241,7 @@ LinkQuery LinksPage::query() const
 {
     LinkQuery q{category_filter(), search_var(), sort_mode()};
     if (broken_filter_chosen(cat_filter_opt)) {
-        q.only_ids = _care->broken_ids();
+        q.only_ids = _care->checker().broken_ids();
     }
     return q;
 }
@@ -250,7 +250,7 @@ void LinksPage::refresh_category_filter()
 {
     try {
         QStringList choices = category_filter_choices(db->db().list_categories());
-        const bool broken = !_care->broken_ids()->isEmpty();
+        const bool broken = !_care->checker().broken_ids()->isEmpty();
         const bool broken_chosen = broken_filter_chosen(cat_filter_opt);
         if (broken) {
             choices.append(broken_filter_text());
@@ -476,7 +476,7 @@ std::shared_ptr<const LinkViewStyle> LinksPage::_style_for(const QString& token)
         _view_style->icon_open = _icon_open.value_or(QPixmap());
         _view_style->icon_edit = _icon_edit.value_or(QPixmap());
         _view_style->icon_delete = _icon_delete.value_or(QPixmap());
-        _view_style->broken = _care->broken_ids();
+        _view_style->broken = _care->checker().broken_ids();
         _view_style->broken_text = t(QStringLiteral("broken_link"));
         _view_style_token = token;
     }

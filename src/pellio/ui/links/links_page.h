@@ -81,7 +81,7 @@ public:
     const LinkListModel* model() const { return _model; }
     // The latest render's token; none before the first render.
     const std::optional<QString>& _render_token() const { return _tokens.current(); }
-    // Link checks and icon fetches of the page's links.
+    // The page's view of the session's link checks and icon fetches.
     LinkCare* link_care() const { return _care; }
     // Renders started, for tests that count them.
     int render_count() const { return _render_count; }

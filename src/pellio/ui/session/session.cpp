@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/links/link_checker.h"
 #include "pellio/core/sync/sync_service.h"
 #include "pellio/core/update/update_service.h"
 #include "pellio/ui/images/assets.h"
@@ -35,6 +36,8 @@ Session::Session(const QString& data_dir, QObject* parent)
     _assets = std::make_unique<AssetManager>(_data_dir);
     _sync = std::make_unique<SyncService>(*_library, _data_dir, _settings);
     _update = std::make_unique<UpdateService>(_settings);
+    _link_checker = std::make_unique<LinkChecker>(
+        *_library, [assets = _assets.get()](const QString& url) { return assets->fetch_site_icon(url); });
 }
 
 Session::~Session() = default;
@@ -66,6 +69,7 @@ void Session::close()
     _update->shutdown();
     // Its thread writes through a connection of its own: it ends before the file closes.
     _sync->shutdown();
+    _link_checker->cancel();
     if (_busy > 0) {
         return;
     }

@@ -14,6 +14,7 @@
 namespace pellio {
 
 class AssetManager;
+class LinkChecker;
 class SyncService;
 class UpdateService;
 
@@ -37,6 +38,8 @@ public:
     SyncService& sync() { return *_sync; }
     // The update check, the installer download and the hand-over.
     UpdateService& update() { return *_update; }
+    // Link checks and icon fetches; a run goes on whatever the pages do.
+    LinkChecker& link_checker() { return *_link_checker; }
 
     // Switches the interface language ("en" or "ar"), saves it and announces it. An unknown code
     // is kept in the file and reads as English next time.
@@ -94,6 +97,8 @@ private:
     // After the library: its exchange ends before the library goes.
     std::unique_ptr<SyncService> _sync;
     std::unique_ptr<UpdateService> _update;
+    // After the library and the pictures, which its runs write.
+    std::unique_ptr<LinkChecker> _link_checker;
     void _report_backup_failure(const QString& text);
 
     BackupStore _backups;
