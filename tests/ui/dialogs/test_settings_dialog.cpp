@@ -112,6 +112,30 @@ TEST_F(SettingsDialogTest, SameThemeLeavesTheDialogOpen)
     EXPECT_TRUE(read_settings().isEmpty());                          // nothing written
 }
 
+// The arrow keys browse the theme menu and the dialog stays; Return chooses what it shows.
+TEST_F(SettingsDialogTest, ArrowKeysBrowseTheThemesAndReturnChoosesOne)
+{
+    QPointer<SettingsDialog> dialog = open_dialog();
+    ASSERT_FALSE(dialog.isNull());
+    QComboBox* box = theme_opt(dialog);
+    box->setFocus();
+    for (const auto& [key, shown] : {std::pair{Qt::Key_Down, "Light"}, std::pair{Qt::Key_Down, "Light"},
+                                     std::pair{Qt::Key_Up, "Dark"}, std::pair{Qt::Key_End, "Light"}}) {
+        QTest::keyClick(box, key);
+        pump(5);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(shown));
+    }
+    EXPECT_EQ(app->current_theme(), "dark");
+    EXPECT_TRUE(read_settings().isEmpty());
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    ASSERT_TRUE(
+        wait_until([&] { return app->current_theme() == "light" && !AppTestAccess::_theme_switching(app); }));
+    EXPECT_EQ(app->findChild<SettingsDialog*>(), nullptr);
+}
+
 TEST_F(SettingsDialogTest, OtherThemeClosesAndSwitchesOneMillisecondLater)
 {
     delete app.data();

@@ -16,13 +16,96 @@
 #include "pellio/ui/style/theme.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace pellio {
+
+namespace {
+
+// The arrow keys, Page Up, Page Down, Home and End move through a closed option menu's choices
+// without choosing: choosing a theme closes the dialog, so a person browsing with the keyboard
+// would otherwise never reach the second choice. Return, Enter, the pop-up list and leaving the
+// menu choose what it shows; the wheel passes it by.
+class BrowseThenChoose : public QObject {
+public:
+    BrowseThenChoose(QComboBox* box, std::function<void()> choose)
+        : QObject(box), _box(box), _choose(std::move(choose))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != _box) {
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                return _key(static_cast<QKeyEvent*>(event));
+            case QEvent::Wheel:
+                return true;
+            case QEvent::FocusOut:
+                // Moving on within the dialog chooses; the pop-up list taking the focus, or another
+                // window, does not.
+                if (const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+                    why == Qt::TabFocusReason || why == Qt::BacktabFocusReason ||
+                    why == Qt::MouseFocusReason) {
+                    _choose();
+                }
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    bool _key(const QKeyEvent* key)
+    {
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        const int last = _box->count() - 1;
+        int to = _box->currentIndex();
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                _choose();
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_PageUp:
+                to = std::max(0, to - 1);
+                break;
+            case Qt::Key_Down:
+            case Qt::Key_PageDown:
+                to = std::min(last, to + 1);
+                break;
+            case Qt::Key_Home:
+                to = 0;
+                break;
+            case Qt::Key_End:
+                to = last;
+                break;
+            default:
+                return false;
+        }
+        _box->setCurrentIndex(to);
+        return true;
+    }
+
+    QComboBox* _box;
+    std::function<void()> _choose;
+};
+
+}  // namespace
 
 namespace {
 
@@ -78,6 +161,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Session* app) : QDialog(parent),
     _build_theme_display();
     connect(theme_opt, &QComboBox::activated, this,
             [this](int index) { _on_theme_changed(theme_opt->itemText(index)); });
+    new BrowseThenChoose(theme_opt, [this] { _on_theme_changed(theme_opt->currentText()); });
     _add_section(t(QStringLiteral("theme")), theme_opt);
 
     _add_section(t(QStringLiteral("updates")), _build_update_row());
@@ -230,9 +314,10 @@ void SettingsDialog::_on_theme_changed(const QString& name)
 {
     const QString key =
         name == _theme_display.front().second ? QStringLiteral("dark") : QStringLiteral("light");
-    if (key == _app_theme_name()) {
+    if (_theme_chosen || key == _app_theme_name()) {
         return;
     }
+    _theme_chosen = true;
     releaseMouse();
     releaseKeyboard();
     close();

@@ -54,6 +54,8 @@ private:
     NeonButton* btn_check_updates = nullptr;
     // Theme key ("dark", "light") and the name shown for it, in that order.
     QList<std::pair<QString, QString>> _theme_display;
+    // Set once a theme switch was asked for: the dialog is closing for it.
+    bool _theme_chosen = false;
 };
 
 }  // namespace pellio
