@@ -170,8 +170,11 @@ TEST_F(SyncSectionTest, EveryControlSpeaksTheLanguageAlsoAfterALiveSwitch)
         EXPECT_EQ(stop(dialog)->text(), QString::fromUtf8(want.stop));
         EXPECT_EQ(stop(dialog)->toolTip(), QString::fromUtf8(want.stop_tip));
         EXPECT_EQ(status(dialog)->text(), QString::fromUtf8(want.status));
-        EXPECT_EQ(status(dialog)->accessibleName(), t(QStringLiteral("sync_status")));
-        EXPECT_EQ(folder_label(dialog)->accessibleName(), t(QStringLiteral("sync_folder_title")));
+        // A screen reader reads what the labels say; what they are is their description.
+        EXPECT_EQ(status(dialog)->accessibleName(), QString::fromUtf8(want.status));
+        EXPECT_EQ(status(dialog)->accessibleDescription(), t(QStringLiteral("sync_status")));
+        EXPECT_EQ(folder_label(dialog)->accessibleName(), folder_label(dialog)->text());
+        EXPECT_EQ(folder_label(dialog)->accessibleDescription(), t(QStringLiteral("sync_folder_title")));
         // The two lower buttons stay inside the dialog in either language.
         for (QWidget* w : {static_cast<QWidget*>(now(dialog)), static_cast<QWidget*>(stop(dialog))}) {
             EXPECT_TRUE(dialog->rect().contains(QRect(w->mapTo(dialog, QPoint(0, 0)), w->size())));
@@ -202,6 +205,38 @@ TEST_F(SyncSectionTest, StatusNamesTheTimeOrTheProblemInBothLanguages)
     EXPECT_EQ(sync(a).status_text(),
               QStringLiteral("The sync folder cannot be found: %1. Trying again every minute.")
                   .arg(QDir::toNativeSeparators(shared())));
+}
+
+// A problem that takes several lines is read and shown whole, though the dialog's size was fixed
+// when the status took one; the folder label reads the whole path, not its shortened text.
+TEST_F(SyncSectionTest, ALongProblemIsReadAndShownWhole)
+{
+    const QString deep = QDir(shared()).filePath(QStringLiteral("a-folder-with-a-rather-long-name/") +
+                                                 QString(60, QLatin1Char('x')) + QStringLiteral("/sync"));
+    QDir().mkpath(deep);
+    SettingsDialog* dialog = open_dialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    const int built_height = dialog->height();
+    sync(a).set_folder(deep);
+    ASSERT_TRUE(wait_until([&] { return synced(a); }, 30000));
+    ASSERT_TRUE(QDir(deep).removeRecursively());
+    sync(a).sync_now();
+    ASSERT_TRUE(wait_until(
+        [&] { return !sync(a).running() && sync(a).problem() == SyncOutcome::Problem::folder_missing; },
+        30000));
+    QCoreApplication::processEvents();
+    QLabel* line = status(dialog);
+    EXPECT_EQ(line->accessibleName(), sync(a).status_text());
+    EXPECT_EQ(folder_label(dialog)->accessibleName(), QDir::toNativeSeparators(deep));
+    EXPECT_NE(folder_label(dialog)->text(), QDir::toNativeSeparators(deep));  // shortened on screen
+    ASSERT_GT(line->heightForWidth(line->width()), 2 * line->fontMetrics().lineSpacing());
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_TRUE(dialog->rect().contains(QRect(line->mapTo(dialog, QPoint(0, 0)), line->size())));
+    EXPECT_GT(dialog->height(), built_height);
+    for (QWidget* w : {static_cast<QWidget*>(now(dialog)), static_cast<QWidget*>(stop(dialog))}) {
+        EXPECT_TRUE(dialog->rect().contains(QRect(w->mapTo(dialog, QPoint(0, 0)), w->size())));
+    }
 }
 
 }  // namespace

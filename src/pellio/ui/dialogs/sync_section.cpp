@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace pellio {
@@ -55,9 +56,11 @@ SyncSection::SyncSection(QWidget* parent, Session* session, int width)
 
     _folder_label = section_label(this, "sync_folder_label");
     _status = section_label(this, "sync_status");
-    // A long reason wraps instead of widening the fixed-size dialog.
+    // A long reason wraps instead of widening the fixed-size dialog; two lines are kept from the
+    // start, as most problems take two.
     _status->setWordWrap(true);
     _status->setMaximumWidth(width);
+    _status->setMinimumHeight(2 * QFontMetrics(_status->font()).lineSpacing());
     column->addWidget(_folder_label);
     column->addWidget(_status);
 
@@ -115,8 +118,9 @@ void SyncSection::_relabel()
                  t(QStringLiteral("choose_sync_folder_tip")));
     label_button(_sync_now, t(QStringLiteral("sync_now")), t(QStringLiteral("sync_now_tip")));
     label_button(_stop, t(QStringLiteral("stop_syncing")), t(QStringLiteral("stop_syncing_tip")));
-    _folder_label->setAccessibleName(t(QStringLiteral("sync_folder_title")));
-    _status->setAccessibleName(t(QStringLiteral("sync_status")));
+    // What the label is, as its description: its name is what it says, read whole.
+    _folder_label->setAccessibleDescription(t(QStringLiteral("sync_folder_title")));
+    _status->setAccessibleDescription(t(QStringLiteral("sync_status")));
     // Side by side when both texts fit whole (the Arabic ones are longer).
     auto* row = findChild<QBoxLayout*>(QStringLiteral("sync_buttons"));
     const int both = _sync_now->sizeHint().width() + CONTROL_GAP + _stop->sizeHint().width();
@@ -138,17 +142,39 @@ void SyncSection::_show_state()
         _folder_label->setText(
             QFontMetrics(_folder_label->font()).elidedText(folder, Qt::ElideMiddle, _width));
         _folder_label->setToolTip(folder);
+        _folder_label->setAccessibleName(folder);
     } else {
         _folder_label->setText(t(QStringLiteral("sync_folder_none")));
         _folder_label->setToolTip(QString());
+        _folder_label->setAccessibleName(_folder_label->text());
     }
     _status->setText(_session ? _session->sync().status_text() : QString());
+    _status->setAccessibleName(_status->text());
     const bool trouble = on && _session->sync().problem() != SyncOutcome::Problem::none &&
                          _session->sync().problem() != SyncOutcome::Problem::cancelled;
     set_text_color(_status, THEME.color(trouble ? ColorRole::danger : ColorRole::text));
     _sync_now->setEnabled(on);
     _stop->setEnabled(on);
     updateGeometry();
+    _fit_status();
+}
+
+void SyncSection::_fit_status()
+{
+    // The dialog's size is fixed when it is built: a status that wraps to more lines than were
+    // then reserved grows the dialog instead of being cut.
+    const int needed = _status->heightForWidth(_width);
+    if (needed <= _status->height() || !_status->isVisible()) {
+        return;
+    }
+    QWidget* dialog = window();
+    if (dialog == nullptr || dialog == this || dialog->minimumSize() != dialog->maximumSize()) {
+        return;
+    }
+    dialog->setFixedHeight(dialog->height() + needed - _status->height());
+    if (dialog->layout() != nullptr) {
+        dialog->layout()->activate();
+    }
 }
 
 }  // namespace pellio

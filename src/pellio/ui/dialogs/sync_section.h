@@ -29,6 +29,7 @@ private:
     void _choose_folder();
     void _relabel();
     void _show_state();
+    void _fit_status();
 
     QPointer<Session> _session;
     int _width;
