@@ -151,6 +151,12 @@ const Translation ROWS[] = {
      "تعذّرت قراءة المكتبة أو الكتابة فيها: %1. تُعاد المحاولة كل دقيقة."},
     {"sync_failed", "Sync failed: %1. Trying again every minute.",
      "فشلت المزامنة: %1. تُعاد المحاولة كل دقيقة."},
+    {"sync_folder_full", "The sync folder is full. The changes wait here until there is room.",
+     "مجلد المزامنة ممتلئ. تنتظر التغييرات هنا حتى تتوفر مساحة."},
+    {"sync_file_unreadable", "1 file from another computer could not be read.",
+     "تعذّرت قراءة ملف واحد من حاسوب آخر."},
+    {"sync_files_unreadable", "%1 files from other computers could not be read.",
+     "تعذّرت قراءة %1 من الملفات من حواسيب أخرى."},
     // Names a screen reader gives controls that show no text of their own.
     {"a11y_category_filter", "Category filter", "تصفية حسب التصنيف"},
     {"a11y_sort", "Sort", "الترتيب"},

@@ -8,6 +8,7 @@
 #include "pellio/core/sync/sync_store.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +50,18 @@ void tidy(RowIds& added, RowIds& edited, RowIds& deleted)
         std::sort(gone.begin(), gone.end());
         clean(edited.*kind, gone);
     }
+}
+
+QString tries_key(const QString& device, const QString& name)
+{
+    return QStringLiteral("tries/%1/%2").arg(device, name);
+}
+
+void forget_tries(SyncStore& store, const QString& device, const QString& name)
+{
+    SQLite::Statement st(store.db(), "DELETE FROM sync_state WHERE key=?;");
+    st.bind(1, tries_key(device, name).toStdString());
+    st.exec();
 }
 
 }  // namespace
@@ -138,29 +151,7 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     detect_local_changes(store, asked, now);
     check_cancel(cancel);
 
-    if (!QDir().mkpath(own_dir)) {
-        outcome.problem = SyncOutcome::Problem::folder_unwritable;
-        outcome.detail = QStringLiteral("Cannot make the folder %1.").arg(QDir::toNativeSeparators(own_dir));
-    } else {
-        qint64 seq = store.state(QStringLiteral("seq")).toLongLong();
-        // Files of ours newer than the library knows (a restored library) keep their numbers.
-        for (const SyncFileName& f : list_files(own_dir)) {
-            seq = std::max(seq, f.seq);
-        }
-        WriteResult written = write_changes(store, _data_dir, own_dir, seq + 1);
-        const std::vector<SyncFileName> own_files = list_files(own_dir);
-        if (written.error.isEmpty() && own_files.size() > static_cast<size_t>(COMPACT_AFTER_FILES)) {
-            const qint64 last = own_files.back().seq;
-            const WriteResult snapshot = write_snapshot(store, _data_dir, own_dir, last + 1);
-            written.bytes += snapshot.bytes;
-            written.error = snapshot.error;
-        }
-        outcome.bytes_written += written.bytes;
-        if (!written.error.isEmpty()) {
-            outcome.problem = SyncOutcome::Problem::folder_unwritable;
-            outcome.detail = written.error;
-        }
-    }
+    _publish(store, own_dir, outcome);
 
     // Merged rows may be lost to a power cut without harm: the progress that goes with them is lost
     // too, and the next exchange merges them again. What this device made itself stays fully synced.
@@ -170,7 +161,11 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     store.db().exec("PRAGMA wal_autocheckpoint=0;");
     SyncMerger merger(store, _data_dir, now);
     QStringList picture_dirs;
-    const QStringList devices = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // Folders that are links are passed over: sync never reads out of the folder.
+    const QStringList devices =
+        is_plain_dir(root)
+            ? QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)
+            : QStringList();
     for (const QString& device : devices) {
         if (is_safe_id(device)) {
             picture_dirs << QDir(QDir(root).filePath(device)).filePath(QStringLiteral("pictures"));
@@ -193,6 +188,48 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     store.db().exec("PRAGMA wal_autocheckpoint=1000;");
     // Passive: the window's reads and writes go on while it runs.
     store.db().exec("PRAGMA wal_checkpoint(PASSIVE);");
+}
+
+void SyncEngine::_publish(SyncStore& store, const QString& own_dir, SyncOutcome& outcome)
+{
+    const QString root = QFileInfo(own_dir).path();
+    // A link planted in the folder would make this computer write elsewhere.
+    if ((QFileInfo::exists(root) && !is_plain_dir(root)) ||
+        (QFileInfo::exists(own_dir) && !is_plain_dir(own_dir)) || !QDir().mkpath(own_dir)) {
+        outcome.problem = SyncOutcome::Problem::folder_unwritable;
+        outcome.detail = QStringLiteral("Cannot make the folder %1.").arg(QDir::toNativeSeparators(own_dir));
+        return;
+    }
+    qint64 seq = store.state(QStringLiteral("seq")).toLongLong();
+    // Files of ours newer than the library knows (a restored library) keep their numbers.
+    for (const SyncFileName& f : list_files(own_dir)) {
+        seq = std::max(seq, f.seq);
+    }
+    WriteResult written = write_changes(store, _data_dir, own_dir, seq + 1);
+    const std::vector<SyncFileName> own_files = list_files(own_dir);
+    if (written.error.isEmpty() && own_files.size() > static_cast<size_t>(COMPACT_AFTER_FILES)) {
+        const qint64 last = own_files.back().seq;
+        const WriteResult snapshot = write_snapshot(store, _data_dir, own_dir, last + 1);
+        written.bytes += snapshot.bytes;
+        written.error = snapshot.error;
+    }
+    outcome.bytes_written += written.bytes;
+    if (!written.error.isEmpty()) {
+        outcome.problem = written.error == FOLDER_FULL ? SyncOutcome::Problem::folder_full
+                                                       : SyncOutcome::Problem::folder_unwritable;
+        outcome.detail = written.error;
+    }
+}
+
+bool SyncEngine::_give_up(SyncStore& store, const QString& device, const QString& name)
+{
+    const QString key = tries_key(device, name);
+    const QStringList was = store.state(key).split(QLatin1Char(':'));
+    const qint64 now = _now_ms();
+    const int tries = (was.size() == 2 ? was[0].toInt() : 0) + 1;
+    const qint64 first = was.size() == 2 ? was[1].toLongLong() : now;
+    store.set_state(key, QStringLiteral("%1:%2").arg(tries).arg(first));
+    return tries >= GIVE_UP_TRIES && now - first >= GIVE_UP_AFTER_MS;
 }
 
 void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const QString& dir,
@@ -227,10 +264,24 @@ void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const Q
             }
         }
     }
-    for (auto it = files.find(next); it != files.end() && it->first == next; it = files.find(++next)) {
-        if (!_merge_file(merger, device, QDir(dir).filePath(it->second.name), picture_dirs, cancel, outcome,
-                         it->first)) {
+    const qint64 last = files.empty() ? 0 : files.rbegin()->first;
+    for (; next <= last; ++next) {
+        const auto it = files.find(next);
+        const QString name = it != files.end() ? it->second.name : file_name(FileType::changes, next);
+        const QString path = QDir(dir).filePath(name);
+        if (it != files.end() && _merge_file(merger, device, path, picture_dirs, cancel, outcome, next)) {
+            continue;
+        }
+        // Missing, cut, damaged, or waiting for a picture: tried again later, and once given up it
+        // holds back nothing after it.
+        if (!_give_up(store, device, name)) {
+            ++outcome.files_skipped;
             break;
+        }
+        ++outcome.files_failed;
+        if (it == files.end() ||
+            !_merge_file(merger, device, path, picture_dirs, cancel, outcome, next, false)) {
+            store.set_progress(device, next, trailer_checksum(path));
         }
     }
     for (const SyncFileName& copy : copies) {
@@ -239,20 +290,27 @@ void SyncEngine::_read_device(SyncMerger& merger, const QString& device, const Q
         if (!sum.isEmpty() && store.seen(device, copy.name, sum)) {
             continue;
         }
-        _merge_file(merger, device, path, picture_dirs, cancel, outcome, -1);
+        if (_merge_file(merger, device, path, picture_dirs, cancel, outcome, -1)) {
+            continue;
+        }
+        if (_give_up(store, device, copy.name)) {
+            ++outcome.files_failed;
+            store.mark_seen(device, copy.name, sum);
+        } else {
+            ++outcome.files_skipped;
+        }
     }
 }
 
 bool SyncEngine::_merge_file(SyncMerger& merger, const QString& device, const QString& path,
                              const QStringList& picture_dirs, const std::atomic<bool>* cancel,
-                             SyncOutcome& outcome, qint64 seq)
+                             SyncOutcome& outcome, qint64 seq, bool whole_pictures)
 {
     check_cancel(cancel);
     SyncStore& store = *_connection->store;
     const SyncFileContent content = read_file(path, device);
     if (!content.ok || (seq >= 0 && content.seq != seq) ||
-        !merger.fetch_pictures(content.records, picture_dirs)) {
-        ++outcome.files_skipped;
+        !merger.fetch_pictures(content.records, picture_dirs, whole_pictures)) {
         return false;
     }
     SyncBatch batch(store);
@@ -272,6 +330,7 @@ bool SyncEngine::_merge_file(SyncMerger& merger, const QString& device, const QS
     } else {
         store.mark_seen(device, QFileInfo(path).fileName(), content.checksum);
     }
+    forget_tries(store, device, QFileInfo(path).fileName());
     batch.commit();
     ++outcome.files_read;
     return true;

@@ -18,6 +18,10 @@ namespace pellio::sync {
 
 namespace {
 
+struct PictureNotWritten {
+    QString reason;
+};
+
 // One row to look at: its values now (none when deleted) and what the last exchange knew.
 template <typename Row>
 struct Candidate {
@@ -217,6 +221,10 @@ std::optional<SyncRecord> record_of(SyncStore& store, const Marked& m, const QSt
             const QString name = picture_name_of(store, data_dir, *row->image_path);
             const qint64 written =
                 name.isEmpty() ? -1 : publish_picture(data_dir, *row->image_path, pictures_dir, name);
+            if (written == PICTURE_NOT_WRITTEN) {
+                throw PictureNotWritten{write_problem(
+                    pictures_dir, QStringLiteral("A picture could not be written"), MAX_PICTURE_BYTES)};
+            }
             // A picture that cannot be put out does not travel, and is not taken away elsewhere by
             // its absence; the link travels.
             if (written >= 0) {
@@ -288,13 +296,22 @@ WriteResult write_file(SyncStore& store, const QString& data_dir, const QString&
         writer.add(r);
     }
     QHash<qint64, QString> category_uids;
-    for (const Marked& m : items) {
-        if (auto r = record_of(store, m, data_dir, pictures_dir, category_uids, result.bytes)) {
-            writer.add(*r);
+    try {
+        for (const Marked& m : items) {
+            if (auto r = record_of(store, m, data_dir, pictures_dir, category_uids, result.bytes)) {
+                writer.add(*r);
+            }
         }
+    } catch (const PictureNotWritten& failure) {
+        // The changes stay marked and go out with their pictures once there is room.
+        result.error = failure.reason;
+        result.bytes = 0;
+        return result;
     }
     const qint64 bytes = writer.commit(result.error);
     if (bytes < 0) {
+        // Nothing of it was sent; the pictures already out are whole and stay.
+        result.bytes = 0;
         return result;
     }
     result.bytes += bytes;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -112,6 +114,37 @@ bool read_header(QFile& file, const QString& device, SyncFileContent& out)
 
 }  // namespace
 
+bool is_plain_file(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.isSymLink() && info.isFile();
+}
+
+bool is_plain_dir(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.isSymLink() && info.isDir();
+}
+
+bool file_holds(const QString& path, qint64 size, const QByteArray& sha256)
+{
+    QFile file(path);
+    if (!is_plain_file(path) || !file.open(QIODevice::ReadOnly) || file.size() != size) {
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) && hash.result() == sha256;
+}
+
+QString write_problem(const QString& dir, const QString& reason, qint64 needed)
+{
+    const QStorageInfo volume(dir);
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed + 4096) {
+        return FOLDER_FULL;
+    }
+    return reason;
+}
+
 QString file_name(FileType type, qint64 seq)
 {
     return QStringLiteral("%1-%2.jsonl")
@@ -172,7 +205,10 @@ bool SyncFileWriter::open(QString& error)
 void SyncFileWriter::_write(const QByteArray& bytes)
 {
     _hash.addData(bytes);
-    _file.write(bytes);
+    _whole.addData(bytes);
+    if (_file.write(bytes) != bytes.size()) {
+        _failed = true;
+    }
     _bytes += bytes.size();
 }
 
@@ -186,17 +222,36 @@ qint64 SyncFileWriter::commit(QString& error)
 {
     const json trailer = {{"end", _count}, {"sha256", _hash.result().toHex().toStdString()}};
     const QByteArray line = QByteArray::fromStdString(trailer.dump()) + '\n';
-    _file.write(line);
-    if (!_file.commit()) {
-        error = _file.errorString();
+    _write(line);
+    const QString path = _file.fileName();
+    const QString dir = QFileInfo(path).absolutePath();
+    if (_failed) {
+        error = write_problem(dir, _file.errorString(), _bytes);
+        _file.cancelWriting();
+        _file.commit();
         return -1;
     }
-    return _bytes + line.size();
+    if (!_file.commit()) {
+        error = write_problem(dir, _file.errorString(), _bytes);
+        return -1;
+    }
+    // Read back: what a full or failing drive kept, not what was handed to it. A file that is not
+    // whole is taken away again and written anew by the next exchange.
+    if (!file_holds(path, _bytes, _whole.result())) {
+        QFile::remove(path);
+        error = write_problem(dir, QStringLiteral("The file was not written whole"), _bytes);
+        return -1;
+    }
+    return _bytes;
 }
 
 SyncFileContent read_file(const QString& path, const QString& device)
 {
     SyncFileContent out;
+    if (!is_plain_file(path)) {
+        out.problem = QStringLiteral("not a plain file");
+        return out;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         out.problem = file.errorString();
@@ -241,6 +296,9 @@ SyncFileContent read_file(const QString& path, const QString& device)
 
 QString trailer_checksum(const QString& path)
 {
+    if (!is_plain_file(path)) {
+        return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};

@@ -34,6 +34,18 @@ struct SyncFileName {
 };
 
 QString file_name(FileType type, qint64 seq);
+// True for a regular file that is no symbolic link: what sync reads from the folder. A named pipe
+// would block the reader in open, a device or a link out of the folder would be read for ever or
+// read what is not the folder's.
+bool is_plain_file(const QString& path);
+// The same for a folder.
+bool is_plain_dir(const QString& path);
+// True when the file at `path` has exactly this size and SHA-256.
+bool file_holds(const QString& path, qint64 size, const QByteArray& sha256);
+// The reason a write into `dir` of `needed` bytes failed: FOLDER_FULL when the drive has no room
+// for it, `reason` otherwise.
+inline const QString FOLDER_FULL = QStringLiteral("The sync folder is full");
+QString write_problem(const QString& dir, const QString& reason, qint64 needed);
 std::optional<SyncFileName> parse_file_name(const QString& name);
 // The sync files of a folder, ordered by number; conflict copies after their original.
 std::vector<SyncFileName> list_files(const QString& dir);
@@ -46,7 +58,8 @@ public:
     bool open(QString& error);
     void add(const SyncRecord& record);
     int count() const { return _count; }
-    // Writes the trailer and renames the file into place; the bytes written, or -1 with the reason.
+    // Writes the trailer, flushes, checks the size and the digest of what is on disk, and renames
+    // the file into place; the bytes written, or -1 with the reason (nothing is then in place).
     qint64 commit(QString& error);
 
 private:
@@ -55,6 +68,8 @@ private:
     QSaveFile _file;
     QCryptographicHash _hash{QCryptographicHash::Sha256};
     QByteArray _header;
+    QCryptographicHash _whole{QCryptographicHash::Sha256};  // the file with its trailer
+    bool _failed = false;
     qint64 _bytes = 0;
     int _count = 0;
 };

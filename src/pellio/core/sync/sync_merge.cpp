@@ -63,7 +63,8 @@ SyncMerger::SyncMerger(SyncStore& store, QString data_dir, qint64 now_ms)
 {
 }
 
-bool SyncMerger::fetch_pictures(const std::vector<SyncRecord>& records, const QStringList& sources)
+bool SyncMerger::fetch_pictures(const std::vector<SyncRecord>& records, const QStringList& sources,
+                                bool whole)
 {
     for (const SyncRecord& r : records) {
         if (r.kind != ItemKind::link || r.picture.isEmpty() || _pictures.contains(r.picture)) {
@@ -71,6 +72,9 @@ bool SyncMerger::fetch_pictures(const std::vector<SyncRecord>& records, const QS
         }
         const QString path = receive_picture(_data_dir, sources, r.picture);
         if (path.isEmpty()) {
+            if (!whole) {
+                continue;
+            }
             return false;
         }
         _pictures.insert(r.picture, path);

@@ -21,7 +21,10 @@ public:
 
     // Brings the pictures the records show into the local store from `sources` (folders of
     // pictures); false when one is not there whole yet, and the file is left for the next time.
-    bool fetch_pictures(const std::vector<SyncRecord>& records, const QStringList& sources);
+    // With `whole`, false as soon as one picture is missing; without, a missing one is left out
+    // (its records take no picture) and the rest are brought.
+    bool fetch_pictures(const std::vector<SyncRecord>& records, const QStringList& sources,
+                        bool whole = true);
     // Merges one record; runs inside the caller's transaction.
     void apply(const SyncRecord& record);
     // Gives links their category once its record has arrived (from any device), or drops the

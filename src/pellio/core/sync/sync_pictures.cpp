@@ -1,5 +1,6 @@
 #include "pellio/core/sync/sync_pictures.h"
 
+#include "pellio/core/sync/sync_files.h"
 #include "pellio/core/sync/sync_record.h"
 
 #include <QCryptographicHash>
@@ -12,15 +13,20 @@ namespace pellio::sync {
 
 namespace {
 
-// The whole file when it exists and is small enough.
+// The whole file when it is a plain file and small enough. Never more than the cap is read, so a
+// file that grows while it is read (or lies about its size) cannot grow the memory with it.
 std::optional<QByteArray> read_small(const QString& path)
 {
+    if (!is_plain_file(path)) {
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_PICTURE_BYTES) {
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size()) {
+    const qint64 size = file.size();
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() != size) {
         return std::nullopt;
     }
     return bytes;
@@ -31,14 +37,33 @@ QString sha256_hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// Written, flushed, renamed into place, then read back: a cut copy never stays under the name.
 bool write_whole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    out.write(bytes);
-    return out.commit();
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        out.commit();
+        return false;
+    }
+    if (!out.commit()) {
+        return false;
+    }
+    if (!file_holds(path, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256))) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+// A picture under its content name that is whole: its size and digest match the name.
+bool holds_picture(const QString& path, const QString& name)
+{
+    const auto bytes = read_small(path);
+    return bytes && sha256_hex(*bytes) == name.left(64);
 }
 
 }  // namespace
@@ -67,12 +92,19 @@ qint64 publish_picture(const QString& data_dir, const QString& image_path, const
                        const QString& name)
 {
     const QString target = QDir(pictures_dir).filePath(name);
-    if (QFileInfo::exists(target)) {
+    // One cut by a full drive, or altered, is written again.
+    if (holds_picture(target, name)) {
         return 0;
     }
+    if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir()) {
+        return PICTURE_NOT_WRITTEN;
+    }
     const auto bytes = read_small(QDir(data_dir).filePath(image_path));
-    if (!bytes || !QDir().mkpath(pictures_dir) || !write_whole(target, *bytes)) {
+    if (!bytes) {
         return -1;
+    }
+    if (!QDir().mkpath(pictures_dir) || !write_whole(target, *bytes)) {
+        return PICTURE_NOT_WRITTEN;
     }
     return bytes->size();
 }

@@ -18,7 +18,12 @@ constexpr qint64 MAX_PICTURE_BYTES = qint64{64} * 1024 * 1024;
 // file is missing or too large.
 QString picture_name_of(SyncStore& store, const QString& data_dir, const QString& image_path);
 
-// Puts the picture into `pictures_dir` unless it is there; the bytes written, or -1 on failure.
+// What publish_picture returns when the picture is readable here but could not be written out (a
+// full or failing drive); -1 means it cannot travel at all (missing here, too large).
+constexpr qint64 PICTURE_NOT_WRITTEN = -2;
+
+// Puts the picture into `pictures_dir` unless it is there whole; the bytes written, -1 or
+// PICTURE_NOT_WRITTEN.
 qint64 publish_picture(const QString& data_dir, const QString& image_path, const QString& pictures_dir,
                        const QString& name);
 

@@ -151,6 +151,7 @@ void SyncService::_stop_activity()
     _problem = SyncOutcome::Problem::none;
     _problem_detail.clear();
     _last_synced = QDateTime();
+    _files_failed = 0;
 }
 
 void SyncService::sync_now()
@@ -269,6 +270,7 @@ void SyncService::_finish_run(quint64 generation, const SyncRequest& request, co
         }
         // Files the sync service had not finished delivering are tried again soon; a file that
         // stays unreadable (damaged) is left to the minute, or every exchange would wake the next.
+        _files_failed += outcome.files_failed;
         _skipped_retries = outcome.files_skipped > 0 ? _skipped_retries + 1 : 0;
         if (outcome.files_skipped > 0 && _skipped_retries <= SKIPPED_RETRIES) {
             _schedule(SKIPPED_RETRY_MS);
@@ -356,10 +358,19 @@ QString SyncService::status_text() const
             return t(QStringLiteral("sync_folder_missing")).arg(where);
         case SyncOutcome::Problem::folder_unwritable:
             return t(QStringLiteral("sync_folder_unwritable")).arg(why);
+        case SyncOutcome::Problem::folder_full:
+            return t(QStringLiteral("sync_folder_full"));
         case SyncOutcome::Problem::database:
             return t(QStringLiteral("sync_database_failed")).arg(why);
         case SyncOutcome::Problem::other:
             return t(QStringLiteral("sync_failed")).arg(why);
+    }
+    // Given up files stay named until sync starts again: what they held never arrived.
+    if (_files_failed == 1) {
+        return t(QStringLiteral("sync_file_unreadable"));
+    }
+    if (_files_failed > 1) {
+        return t(QStringLiteral("sync_files_unreadable")).arg(_files_failed);
     }
     if (!_last_synced.isValid()) {
         return t(_running ? QStringLiteral("sync_running") : QStringLiteral("sync_waiting"));

@@ -65,6 +65,8 @@ public:
     QString status_text() const;
     // The last exchange's problem; none after a success or while off.
     SyncOutcome::Problem problem() const { return _problem; }
+    // Files from other computers given up since sync was turned on (named in the status).
+    int files_failed() const { return _files_failed; }
 
 signals:
     void status_changed();
@@ -102,6 +104,7 @@ private:
     bool _announcing = false;
     bool _shut = false;
     int _skipped_retries = 0;
+    int _files_failed = 0;  // files from other computers given up since sync started
 
     // What changed here since the last exchange that took it.
     bool _everything = true;
