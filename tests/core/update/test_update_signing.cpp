@@ -247,6 +247,20 @@ TEST_F(SignedUpdate, EveryRefusalOfTheCheckHasItsMessageAndStartsNothing)
              return a;
          }(),
          0, "The update's signature is not valid"},
+        {"manifest not base64",
+         [&] {
+             Json a = answer(good, key1(), key1(), "1.0.5");
+             a["manifest"] = "{\"version\": \"1.0.5\"}";
+             return a;
+         }(),
+         0, "The update's signature is not valid"},
+        {"huge manifest, signature of another",
+         [&] {
+             Json a = answer(good, key1(), key1(), "1.0.5");
+             a["manifest"] = std::string(700000, 'A');
+             return a;
+         }(),
+         0, "The update's signature is not valid"},
         {"unknown key", answer(good, key2(), key2(), "1.0.5"), 0,
          "The update is signed with a key this program does not trust"},
         {"known key named, other key signed", answer(good, key2(), key1(), "1.0.5"), 0,
@@ -356,6 +370,8 @@ TEST_F(SignedUpdate, KeyRotation)
     EXPECT_EQ(parse_update_keys(key1().public_b64 + QStringLiteral(";\n ") + key2().public_b64),
               QList<QByteArray>({key1().public_raw(), key2().public_raw()}));
     EXPECT_THROW(parse_update_keys(QStringLiteral("c2hvcnQ=")), InvalidValueError);
+    // The keys this build was configured with read as keys (none in a developer build).
+    EXPECT_NO_THROW(built_in_update_keys());
 }
 
 // The service remembers the newest manifest it accepted in the settings, refuses an older one

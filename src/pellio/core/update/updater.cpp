@@ -397,8 +397,11 @@ UpdateInfo check_for_updates(const QString& check_url, const UpdateLimits& limit
     } else {
         info = _update_info_from_answer(object, text);
     }
-    // The server named the download: from an HTTPS check it is a hop like a redirect.
-    if (is_https(url) && !is_https(normalize_http_url(info.download_url))) {
+    // The server named the download: from an HTTPS check it is a hop like a redirect. A URL that
+    // cannot be read fails when the download starts, with its own message.
+    QString named;
+    ignore_failure([&] { named = normalize_http_url(info.download_url); });
+    if (is_https(url) && !named.isEmpty() && !is_https(named)) {
         throw InvalidValueError("Download URL must be https");
     }
     return info;
