@@ -5,6 +5,8 @@
 #include "pellio/core/sync/sync_store.h"
 #include "support/sync_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <ostream>
 
 namespace pellio::testing {
@@ -295,6 +297,74 @@ TEST_F(SyncTest, ARestoredBackupIsWhatEveryComputerEndsWith)
     EXPECT_EQ(
         QDir(QDir(folder).filePath(QStringLiteral("Pellio"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
         QStringList({a->device, b->device}));
+}
+
+}  // namespace
+}  // namespace pellio::testing
+
+namespace pellio::testing {
+namespace {
+
+using sync::record_from_json;
+using sync::record_to_json;
+
+std::optional<SyncRecord> parsed(const std::string& line)
+{
+    return record_from_json(line.data(), line.size());
+}
+
+TEST(SyncRecordTest, FieldStampsTravelInAKeyThePreviousFormatIgnores)
+{
+    SyncRecord r;
+    r.uid = QStringLiteral("0123abcd");
+    r.stamp = QStringLiteral("0000018d4f2a0005-dev-b");
+    r.origin = QStringLiteral("dev-a");
+    r.title = QStringLiteral("Doc");
+    r.url = QStringLiteral("https://doc.example.org/");
+    r.created_at = QStringLiteral("2026-12-16 12:00:00");
+    r.field_stamps.set(sync::link_field::url, QStringLiteral("0000018d4f2a0001-dev-a"));
+    r.missing = 1U << sync::link_field::picture;
+    const std::string line = record_to_json(r);
+    // The previous version reads the same keys it always did; what it does not know it passes by.
+    EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object().contains(u"p"));
+    const auto back = parsed(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->field_stamp(sync::link_field::title), r.stamp);
+    EXPECT_EQ(back->field_stamp(sync::link_field::url), QStringLiteral("0000018d4f2a0001-dev-a"));
+    EXPECT_FALSE(back->carries(sync::link_field::picture));
+    EXPECT_TRUE(back->carries(sync::link_field::category));
+
+    // A line of the previous version: every field at the record's stamp, the picture carried.
+    const auto old = parsed(
+        R"({"k":"l","u":"0123abcd","s":"0000018d4f2a0005-dev-b","o":"dev-a","ca":"2026-12-16 12:00:00",)"
+        R"("t":"Doc","url":"https://doc.example.org/","c":null,"p":null})");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->field_stamp(sync::link_field::url), old->stamp);
+    EXPECT_TRUE(old->carries(sync::link_field::picture));
+}
+
+TEST(SyncRecordTest, ForgedStampsAreRefusedOrReadBelowTheCeiling)
+{
+    const std::string head =
+        R"({"k":"n","u":"0123abcd","o":"dev-a","ca":"x","text":"t","color":"Blue","pin":0,"x":1,"y":2,"ua":"x",)";
+    struct Case {
+        const char* name;
+        std::string tail;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"older field", R"("s":"0000018d4f2a0005-dev-b","fs":{"x":"0000018d4f2a0001-dev-a"}})", true},
+        {"field later than the record",
+         R"("s":"0000018d4f2a0005-dev-b","fs":{"x":"0000018d4f2a0009-dev-a"}})", false},
+        {"field stamps not an object", R"("s":"0000018d4f2a0005-dev-b","fs":"x"})", false},
+        {"field stamp not a stamp", R"("s":"0000018d4f2a0005-dev-b","fs":{"text":"late"}})", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parsed(head + c.tail).has_value(), c.valid) << c.name;
+    }
+    const auto highest = parsed(head + R"("s":"ffffffffffffffff-dev-x"})");
+    ASSERT_TRUE(highest);
+    EXPECT_LT(sync::stamp_clock(highest->stamp), sync::STAMP_CEILING);
 }
 
 }  // namespace
