@@ -369,3 +369,37 @@ TEST(SyncRecordTest, ForgedStampsAreRefusedOrReadBelowTheCeiling)
 
 }  // namespace
 }  // namespace pellio::testing
+
+namespace pellio::testing {
+namespace {
+
+TEST_F(SyncTest, ALibrarySyncedByThePreviousVersionGoesOnFieldByField)
+{
+    auto a = computer(QStringLiteral("a"));
+    auto b = computer(QStringLiteral("b"));
+    a->library->add_link(QStringLiteral("Doc"), QStringLiteral("https://doc.example.org/"), std::nullopt, {});
+    exchange({a.get(), b.get()});
+    // Tables as the previous version made them: no field stamps, hashes or arrival times.
+    for (Computer* x : {a.get(), b.get()}) {
+        x->engine.reset();
+        SQLite::Database db(x->db_path().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(
+            "ALTER TABLE sync_items DROP COLUMN fstamps; ALTER TABLE sync_items DROP COLUMN fhash; "
+            "ALTER TABLE sync_tombstones DROP COLUMN kept;");
+        x->engine = std::make_unique<SyncEngine>(x->db_path(), x->data_dir, folder, x->device,
+                                                 [x] { return x->now; });
+    }
+    exchange({a.get(), b.get()});
+    a->now += MINUTE_MS;
+    edit_link(*a, QStringLiteral("Doc"), {QStringLiteral("Doc (a)"), {}, {}});
+    b->now += 2 * MINUTE_MS;
+    edit_link(*b, QStringLiteral("Doc"), {{}, QStringLiteral("https://doc.example.org/b"), {}});
+    exchange({a.get(), b.get()});
+    const auto row = a->library->db().get_link(a->link_id(QStringLiteral("Doc (a)")));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->url, QStringLiteral("https://doc.example.org/b"));
+    EXPECT_EQ(a->rows(), b->rows());
+}
+
+}  // namespace
+}  // namespace pellio::testing

@@ -51,7 +51,16 @@ void detect(SyncStore& store, SyncBatch& batch, ItemKind kind, const std::vector
     for (const Candidate<Row>& c : candidates) {
         if (c.row) {
             const qint64 hash = row_hash(*c.row);
+            if (c.item && c.item->hash == hash && c.item->fields) {
+                continue;
+            }
             if (c.item && c.item->hash == hash) {
+                // An item of the previous version, unchanged: its fields' hashes from now on.
+                SyncItem item = *c.item;
+                item.fields = field_hashes(*c.row);
+                batch.begin();
+                store.update_item(kind, item);
+                batch.step();
                 continue;
             }
             batch.begin();
