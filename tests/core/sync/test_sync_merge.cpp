@@ -46,11 +46,12 @@ TEST_F(SyncTest, ConcurrentEditsOfDifferentFieldsOfALinkKeepBoth)
                          a->category_id(QStringLiteral("Work")), {});
     exchange({a.get(), b.get(), c.get()});
 
-    // C is away; A renames and later B moves it into another category, neither having seen the other.
-    a->now += MINUTE_MS;
-    edit_link(*a, QStringLiteral("Doc"), {QStringLiteral("Doc (renamed)"), {}, {}});
-    b->now += 2 * MINUTE_MS;
+    // C is away; B moves it into another category and later A renames it, neither having seen the
+    // other. C reads A's change first, then B's older one.
+    b->now += MINUTE_MS;
     edit_link(*b, QStringLiteral("Doc"), {{}, {}, QStringLiteral("Home")});
+    a->now += 2 * MINUTE_MS;
+    edit_link(*a, QStringLiteral("Doc"), {QStringLiteral("Doc (renamed)"), {}, {}});
     exchange({a.get(), b.get(), c.get()});
     for (Computer* x : {a.get(), b.get(), c.get()}) {
         const qint64 id = x->link_id(QStringLiteral("Doc (renamed)"));
@@ -353,11 +354,11 @@ TEST(SyncRecordTest, ForgedStampsAreRefusedOrReadBelowTheCeiling)
         bool valid;
     };
     const Case cases[] = {
-        {"older field", R"("s":"0000018d4f2a0005-dev-b","fs":{"x":"0000018d4f2a0001-dev-a"}})", true},
+        {"older field", R"("s":"0000018d4f2a0005-dev-b","fs":{"0000018d4f2a0001-dev-a":"x ua"}})", true},
         {"field later than the record",
-         R"("s":"0000018d4f2a0005-dev-b","fs":{"x":"0000018d4f2a0009-dev-a"}})", false},
+         R"("s":"0000018d4f2a0005-dev-b","fs":{"0000018d4f2a0009-dev-a":"x"}})", false},
         {"field stamps not an object", R"("s":"0000018d4f2a0005-dev-b","fs":"x"})", false},
-        {"field stamp not a stamp", R"("s":"0000018d4f2a0005-dev-b","fs":{"text":"late"}})", false},
+        {"field stamp not a stamp", R"("s":"0000018d4f2a0005-dev-b","fs":{"late":"text"}})", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parsed(head + c.tail).has_value(), c.valid) << c.name;

@@ -246,11 +246,16 @@ void SyncMerger::_put(const SyncRecord& r)
         }
     }
     _write(r, item->row_id, fields, *item);
+    // Worked out whole before they are set: a field without a stamp of its own has the item's.
+    FieldStamps stamps;
+    QString latest = item->stamp;
     for (int i = 0; i < field_count(r.kind); ++i) {
         const QString stamp = (fields & (1U << i)) != 0 ? r.field_stamp(i) : item->field_stamp(i);
-        item->field_stamps.set(i, stamp);
-        item->stamp = std::max(item->stamp, stamp);
+        stamps.set(i, stamp);
+        latest = std::max(latest, stamp);
     }
+    item->field_stamps = stamps;
+    item->stamp = latest;
     _store.update_item(r.kind, *item);
     if (r.kind == ItemKind::link && (fields & (1U << link_field::category)) != 0) {
         _store.set_want(item->row_id, _unresolved);

@@ -6,6 +6,8 @@
 #include <QUuid>
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace pellio::sync {
 
@@ -93,7 +95,19 @@ QString clamped(const QString& stamp)
                                                : make_stamp(STAMP_CEILING - STAMP_ROOM, stamp.mid(17));
 }
 
-// The older stamps of some fields ("fs"); false when they are not stamps no later than the record's.
+// The field index of a key, or -1.
+int field_of(ItemKind kind, QStringView key)
+{
+    for (int i = 0; i < field_count(kind); ++i) {
+        if (key == QLatin1StringView(field_key(kind, i))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The older stamps of some fields ("fs": stamp -> the keys of its fields, by spaces); false when
+// they are not stamps no later than the record's. Keys of fields unknown here are passed by.
 bool read_field_stamps(const QJsonObject& object, SyncRecord& r)
 {
     const QJsonValue value = object.value(QLatin1StringView("fs"));
@@ -104,21 +118,21 @@ bool read_field_stamps(const QJsonObject& object, SyncRecord& r)
         return false;
     }
     const QJsonObject stamps = value.toObject();
-    for (int i = 0; i < field_count(r.kind); ++i) {
-        const QJsonValue stamp = stamps.value(QLatin1StringView(field_key(r.kind, i)));
-        if (stamp.isUndefined()) {
-            continue;
-        }
-        if (stamp.isString() && stamp.toString() == UNKNOWN_STAMP) {
-            r.missing |= 1U << i;
-            continue;
-        }
-        if (!stamp.isString() || !is_stamp(stamp.toString())) {
+    for (auto it = stamps.begin(); it != stamps.end(); ++it) {
+        const QString stamp = it.key() == UNKNOWN_STAMP ? UNKNOWN_STAMP : clamped(it.key());
+        if (!it.value().isString() || (stamp != UNKNOWN_STAMP && (!is_stamp(it.key()) || stamp > r.stamp))) {
             return false;
         }
-        r.field_stamps.set(i, clamped(stamp.toString()));
-        if (r.field_stamps.at(i) > r.stamp) {
-            return false;
+        for (const QStringView key : QStringView(it.value().toString()).split(u' ', Qt::SkipEmptyParts)) {
+            const int field = field_of(r.kind, key);
+            if (field < 0) {
+                continue;
+            }
+            if (stamp == UNKNOWN_STAMP) {
+                r.missing |= 1U << field;
+            } else {
+                r.field_stamps.set(field, stamp);
+            }
         }
     }
     return true;
@@ -242,17 +256,27 @@ std::string record_to_json(const SyncRecord& r)
         object["y"] = r.pos_y;
         object["ua"] = utf8(r.updated_at);
     }
-    json older = json::object();
+    // Grouped by stamp: the older fields of an edit mostly share one.
+    std::vector<std::pair<QString, std::string>> older;
     for (int i = 0; i < field_count(r.kind); ++i) {
-        const QString stamp = r.field_stamps.at(i);
-        if (!r.carries(i)) {
-            older[field_key(r.kind, i)] = utf8(UNKNOWN_STAMP);
-        } else if (!stamp.isEmpty() && stamp != r.stamp) {
-            older[field_key(r.kind, i)] = utf8(stamp);
+        const QString stamp = r.carries(i) ? r.field_stamps.at(i) : UNKNOWN_STAMP;
+        if (stamp.isEmpty() || stamp == r.stamp) {
+            continue;
+        }
+        auto group =
+            std::find_if(older.begin(), older.end(), [&](const auto& g) { return g.first == stamp; });
+        if (group == older.end()) {
+            older.emplace_back(stamp, field_key(r.kind, i));
+        } else {
+            group->second += std::string(" ") + field_key(r.kind, i);
         }
     }
     if (!older.empty()) {
-        object["fs"] = std::move(older);
+        json groups = json::object();
+        for (const auto& [stamp, keys] : older) {
+            groups[utf8(stamp)] = keys;
+        }
+        object["fs"] = std::move(groups);
     }
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -28,6 +28,8 @@ const char* field_key(ItemKind kind, int field);
 class FieldStamps {
 public:
     QString at(int field) const { return _stamps.value(field); }
+    // True while every field has the item's stamp (none was ever set).
+    bool none() const { return _stamps.isEmpty(); }
     void set(int field, const QString& stamp)
     {
         if (_stamps.isEmpty()) {
@@ -70,8 +72,8 @@ struct SyncRecord {
     QString updated_at;
 
     // Per field, the stamp of its last change where that is older than `stamp` (empty: `stamp`).
-    // Written as "fs": {key: stamp}, which the previous version of the format ignores; a field the
-    // record does not carry has the stamp "0" there.
+    // Written as "fs": {stamp: "key key"}, which the previous version of the format passes by; the
+    // fields the record does not carry are under the stamp "0" there.
     FieldStamps field_stamps{};
     // Bits of the fields the record does not carry (a picture too large to travel): the values
     // at the reader stay whatever their stamps.

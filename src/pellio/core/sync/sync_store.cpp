@@ -76,10 +76,11 @@ SyncItem item_from_columns(SQLite::Statement& st, int first)
         }
     }
     const SQLite::Column hashes = st.getColumn(first + 6);
-    if (hashes.isBlob() && hashes.getBytes() == MAX_FIELDS * 8) {
+    const int count = hashes.isBlob() ? hashes.getBytes() / 8 : 0;
+    if (count > 0 && count <= MAX_FIELDS && hashes.getBytes() == count * 8) {
         FieldHashes fields{};
         const auto* bytes = static_cast<const uchar*>(hashes.getBlob());
-        for (int i = 0; i < MAX_FIELDS; ++i) {
+        for (int i = 0; i < count; ++i) {
             fields[i] = qFromLittleEndian<qint64>(bytes + i * 8);
         }
         item.fields = fields;
@@ -97,6 +98,9 @@ SyncItem item_of(SQLite::Statement& st)
 // The field stamps as stored: none when every field has the item's stamp.
 std::optional<QString> stamps_text(const SyncItem& item)
 {
+    if (item.field_stamps.none()) {
+        return std::nullopt;
+    }
     QStringList parts;
     bool any = false;
     for (int i = 0; i < MAX_FIELDS; ++i) {
@@ -122,10 +126,11 @@ void bind_item(SQLite::Statement& st, ItemKind kind, const SyncItem& item, bool 
     bind_opt_text(st, 8, stamps_text(item));
     if (item.fields) {
         std::array<uchar, MAX_FIELDS * 8> bytes{};
-        for (int i = 0; i < MAX_FIELDS; ++i) {
+        const int count = field_count(kind);
+        for (int i = 0; i < count; ++i) {
             qToLittleEndian<qint64>((*item.fields)[i], bytes.data() + i * 8);
         }
-        st.bind(9, bytes.data(), static_cast<int>(bytes.size()));
+        st.bind(9, bytes.data(), count * 8);
     } else {
         st.bind(9);
     }
