@@ -1,6 +1,6 @@
 # Fails when a source includes a folder above its own layer:
 #   core/foundation < core/net < core/storage < core/notes, core/bookmarks < core/library
-#     < core/links < core/sync, core/update
+#     < core/links < core/sync, core/update < core/workspace
 #   core  <  ui/style, ui/images  <  ui/session  <  ui/dialogs  <  ui/links, ui/notes  <  ui/shell
 # A folder may include its own files and those of the floors below it; folders on one floor do
 # not include each other, and ui/session includes no Qt Widgets header. Scans at test time, so a new
@@ -25,6 +25,7 @@ set(allowed_core_library "${core_library}")
 set(allowed_core_links "${core_links}")
 set(allowed_core_sync "${core_links};core/sync")
 set(allowed_core_update "${core_links};core/update")
+set(allowed_core_workspace "${core_links};core/sync;core/update;core/workspace")
 set(allowed_ui_style "core;ui/style")
 set(allowed_ui_images "core;ui/images")
 set(allowed_ui_session "core;ui/style;ui/images;ui/session")

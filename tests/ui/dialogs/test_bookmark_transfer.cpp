@@ -11,6 +11,7 @@
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/session/session.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
@@ -20,9 +21,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -72,11 +73,33 @@ protected:
                          entries + "</DL><p>\n");
     }
 
+    std::size_t boxes_shown()
+    {
+        return scripted().calls_of(QStringLiteral("info")).size() +
+               scripted().calls_of(QStringLiteral("error")).size();
+    }
+
+    // Chooses the file through the seam and waits for the box that ends the import.
     void import_through_seam(const QString& path)
     {
+        const std::size_t before = boxes_shown();
         scripted().file_answers.push_back(path);
         choose_and_import_bookmarks(app, *app->session());
+        EXPECT_TRUE(wait_until([&] { return boxes_shown() > before; }, 20000));
     }
+
+    // A file of `count` bookmarks under one folder, each at its own address.
+    QString many_bookmarks(const QString& name, int count)
+    {
+        QByteArray entries;
+        entries.reserve(qsizetype{count} * 48);
+        for (int i = 0; i < count; ++i) {
+            entries += "<DT><A HREF=\"https://many.example/" + QByteArray::number(i) + "\">n</A>\n";
+        }
+        return bookmark_file(name, entries);
+    }
+
+    bool importing() { return app->session()->workspace().importing(); }
 
     QStringList filter_choices()
     {
@@ -304,7 +327,7 @@ TEST_F(BookmarkTransferTest, SettingsLibrarySectionImportsAndExports)
     scripted().file_answers.push_back(bookmark_file(
         QStringLiteral("s.html"), "<DT><A HREF=\"https://settings.example/\">From settings</A>\n"));
     import_button->click();
-    ASSERT_EQ(scripted().calls_of(QStringLiteral("info")).size(), 1u);
+    ASSERT_TRUE(wait_until([&] { return scripted().calls_of(QStringLiteral("info")).size() == 1u; }));
     EXPECT_EQ(db()->list_links().size(), 2u);
     EXPECT_TRUE(wait_until([&] { return filter_choices().contains(QStringLiteral("Reading")); }, 2000));
 
@@ -341,41 +364,57 @@ TEST_F(BookmarkTransferTest, LibraryButtonsShowTheirWholeTextsInBothLanguages)
 
 TEST_F(BookmarkTransferTest, ASlowImportShowsItsProgressAndItsCancelLeavesTheLibraryAsItWas)
 {
-    QByteArray entries;
-    for (int i = 0; i < 3000; ++i) {
-        entries += "<DT><A HREF=\"https://many.example/" + QByteArray::number(i) + "\">n</A>\n";
-    }
-    const QString path = bookmark_file(QStringLiteral("many.html"), entries);
+    const QString path = many_bookmarks(QStringLiteral("many.html"), 3000);
     const auto before = db()->list_links().size();
 
-    // The import lets events through at each progress step: the first step stalls past the half
-    // second after which the progress shows, and the user then cancels it.
-    bool stalled = false;
-    bool seen = false;
-    QTimer stall;
-    stall.setSingleShot(true);
-    QObject::connect(&stall, &QTimer::timeout, [&] {
-        QThread::msleep(600);
-        stalled = true;
-    });
-    stall.start(0);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* progress = app->findChild<QProgressDialog*>(QStringLiteral("import_progress"));
-        if (stalled && progress != nullptr && progress->isVisible() && !seen) {
-            seen = true;
-            EXPECT_EQ(progress->windowTitle(), QStringLiteral("Import bookmarks…"));
-            progress->cancel();
-        }
-    });
-    watch.start(0);
-    import_through_seam(path);
-    watch.stop();
+    // Another program holds the writer's lock: the import waits for it past the half second after
+    // which the progress shows, while the window goes on.
+    SQLite::Database other(db()->db_path.toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE;");
+    scripted().file_answers.push_back(path);
+    choose_and_import_bookmarks(app, *app->session());
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+        progress = app->findChild<QProgressDialog*>(QStringLiteral("import_progress"));
+        return progress != nullptr && progress->isVisible();
+    }));
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("Import bookmarks…"));
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    other.exec("ROLLBACK;");
 
-    EXPECT_TRUE(seen);
+    ASSERT_TRUE(wait_until([&] { return !importing(); }, 20000));
     EXPECT_EQ(db()->list_links().size(), before);
     EXPECT_TRUE(scripted().calls_of(QStringLiteral("info")).empty());
     EXPECT_TRUE(scripted().calls_of(QStringLiteral("error")).empty());
+    // The outside-change check the import held works again: a change by another program shows.
+    const quint64 generation = app->session()->library().links_generation();
+    other.exec(
+        "INSERT INTO links(title, url, created_at) VALUES ('Other', 'https://other.example/', "
+        "'2026-01-01T00:00:00');");
+    EXPECT_TRUE(wait_until([&] { return app->session()->library().links_generation() != generation; }));
+}
+
+TEST_F(BookmarkTransferTest, AnImportIsAnnouncedOnceAndTakenBackAsOneStep)
+{
+    Library& library = app->session()->library();
+    std::vector<LibraryChange::Kind> link_changes;
+    QObject::connect(&library, &Library::links_changed,
+                     [&](const LibraryChange& change) { link_changes.push_back(change.kind); });
+    const auto before = db()->list_links().size();
+    const auto categories = db()->list_categories().size();
+    import_through_seam(many_bookmarks(QStringLiteral("once.html"), 2000));
+    // The file's own bookmark besides the many.
+    ASSERT_EQ(db()->list_links().size(), before + 2001);
+    // Well past the outside-change check: the import's own commit is not a reload.
+    QTest::qWait(Library::OUTSIDE_CHECK_MS * 2);
+    EXPECT_EQ(link_changes, std::vector<LibraryChange::Kind>{LibraryChange::Kind::added});
+
+    ASSERT_TRUE(library.undo());
+    EXPECT_EQ(db()->list_links().size(), before);
+    EXPECT_EQ(db()->list_categories().size(), categories);
+    EXPECT_FALSE(library.can_undo());
 }
 
 }  // namespace
@@ -386,11 +425,7 @@ namespace {
 // is said, and nothing is deleted twice.
 TEST_F(BookmarkTransferTest, ClosingTheSettingsOrTheMainWindowDuringAnImportCancelsIt)
 {
-    QByteArray entries;
-    for (int i = 0; i < 3000; ++i) {
-        entries += "<DT><A HREF=\"https://closing.example/" + QByteArray::number(i) + "\">n</A>\n";
-    }
-    const QString path = bookmark_file(QStringLiteral("closing.html"), entries);
+    const QString path = many_bookmarks(QStringLiteral("closing.html"), 100000);
     const QString db_path = db()->db_path;
     const auto before = db()->list_links().size();
 
@@ -401,26 +436,24 @@ TEST_F(BookmarkTransferTest, ClosingTheSettingsOrTheMainWindowDuringAnImportCanc
         ASSERT_FALSE(dialog.isNull());
         auto* import_button = dialog->findChild<QAbstractButton*>(QStringLiteral("btn_import_bookmarks"));
         ASSERT_NE(import_button, nullptr);
-        bool closed = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!closed && app->findChild<QProgressDialog*>(QStringLiteral("import_progress")) != nullptr) {
-                closed = true;
-                if (main_window) {
-                    app->close();
-                } else {
-                    dialog->close();
-                }
-            }
-        });
-        closer.start(0);
         scripted().file_answers.push_back(path);
         import_button->click();
-        closer.stop();
-        EXPECT_TRUE(closed);
+        ASSERT_NE(app->findChild<QProgressDialog*>(QStringLiteral("import_progress")), nullptr);
+        EXPECT_TRUE(importing());
+        // A moment into the import: reading, planning or writing.
+        QTest::qWait(main_window ? 300 : 100);
+        if (main_window) {
+            app->close();
+        } else {
+            dialog->close();
+        }
+        EXPECT_TRUE(wait_until([&] { return dialog.isNull(); }));
+        if (!main_window) {
+            EXPECT_TRUE(wait_until([&] { return !importing(); }, 20000));
+            EXPECT_EQ(db()->list_links().size(), before);
+        }
         EXPECT_TRUE(scripted().calls_of(QStringLiteral("info")).empty());
         EXPECT_TRUE(scripted().calls_of(QStringLiteral("error")).empty());
-        EXPECT_TRUE(wait_until([&] { return dialog.isNull(); }));
     }
     EXPECT_TRUE(wait_until([&] { return app.isNull(); }));
     Database after(db_path);

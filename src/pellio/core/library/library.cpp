@@ -251,8 +251,22 @@ void Library::keep_discarded_note_text(qint64 note_id, const QString& typed)
 ImportSummary Library::import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options)
 {
     ImportSummary summary = pellio::import_bookmarks(*_db, bookmarks, options);
+    _record_import(summary);
+    return summary;
+}
+
+void Library::announce_imported(const ImportSummary& summary)
+{
+    // Seen first, as after a merge: the views read on the signals and need no reload after them.
+    ignore_failure([&] { _data_version = _db->data_version(); });
+    release_import();
+    _record_import(summary);
+}
+
+void Library::_record_import(const ImportSummary& summary)
+{
     if (summary.added.link_ids.empty() && summary.added.category_ids.empty()) {
-        return summary;
+        return;
     }
     // Before the import none of its rows existed: taking it back deletes them all.
     _record(QStringLiteral("undo_import"), QString::number(summary.imported),
@@ -261,7 +275,6 @@ ImportSummary Library::import_bookmarks(const std::vector<Bookmark>& bookmarks, 
         emit categories_changed(change(Kind::added, summary.added.category_ids));
     }
     emit links_changed(change(Kind::added, summary.added.link_ids));
-    return summary;
 }
 
 // ---- History ----
@@ -310,7 +323,7 @@ void Library::clear_history()
 
 void Library::check_outside_changes()
 {
-    if (_outside_held) {
+    if (_outside_held || _import_holds > 0) {
         return;
     }
     qint64 version = _data_version;

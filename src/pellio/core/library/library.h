@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,13 @@ public:
 
     // Adds the bookmarks as links (see import_bookmarks); the whole import is one step to undo.
     ImportSummary import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options = {});
+    // An import writing through a connection of its own: while one is held, the outside-change
+    // check stays quiet, and announce_imported (or release_import) ends the hold.
+    void hold_for_import() { ++_import_holds; }
+    void release_import() { _import_holds = std::max(0, _import_holds - 1); }
+    // What such an import stored: recorded as one step to undo and announced once, like a merge;
+    // the file's new data version is taken as seen. Ends one hold.
+    void announce_imported(const ImportSummary& summary);
 
     // Undo and redo of the changes made here. Each returns whether there was a step to take;
     // a failure throws and leaves the step where it was.
@@ -122,12 +130,14 @@ private:
     void _record(const QString& what_key, const QString& name, RowIds ids, RowSet other_side);
     void _announce_step(const HistoryStep& step);
     void _note_change(qint64 note_id, const NoteRow& before, LibraryChange::Kind kind);
+    void _record_import(const ImportSummary& summary);
 
     std::unique_ptr<Database> _db;
     LibraryHistory _history;
     QTimer* _outside_timer = nullptr;
     qint64 _data_version = 0;
     bool _outside_held = false;
+    int _import_holds = 0;
     quint64 _links_generation = 0;
 };
 

@@ -6,9 +6,7 @@
 #include "pellio/ui/session/session.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -20,8 +18,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace pellio {
 
@@ -43,7 +39,11 @@ QString shown_path(const QString& path)
 
 }  // namespace
 
-std::optional<QString> store_bookmark_icon(AssetManager& assets, const QByteArray& bytes)
+namespace {
+
+// Stores into `images_dir`: called on the import's own thread, so it holds no reference to the
+// image store object.
+std::optional<QString> store_icon_in(const QString& images_dir, const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -68,7 +68,7 @@ std::optional<QString> store_bookmark_icon(AssetManager& assets, const QByteArra
         return std::nullopt;
     }
     const QString name = QUuid::createUuid().toString(QUuid::Id128) + *ext;
-    QFile file(QDir(assets.images_dir).filePath(name));
+    QFile file(QDir(images_dir).filePath(name));
     // A fresh name; never overwrite what is in the store.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) {
         file.remove();
@@ -76,6 +76,13 @@ std::optional<QString> store_bookmark_icon(AssetManager& assets, const QByteArra
     }
     file.close();
     return QStringLiteral("images/") + name;
+}
+
+}  // namespace
+
+std::optional<QString> store_bookmark_icon(AssetManager& assets, const QByteArray& bytes)
+{
+    return store_icon_in(assets.images_dir, bytes);
 }
 
 QByteArray bookmark_icon_png(const AssetManager& assets, const QString& image_path)
@@ -100,7 +107,9 @@ QByteArray bookmark_icon_png(const AssetManager& assets, const QString& image_pa
 ImportOptions bookmark_import_options(AssetManager& assets)
 {
     ImportOptions options;
-    options.store_icon = [&assets](const QByteArray& bytes) { return store_bookmark_icon(assets, bytes); };
+    options.store_icon = [dir = assets.images_dir](const QByteArray& bytes) {
+        return store_icon_in(dir, bytes);
+    };
     return options;
 }
 
@@ -118,54 +127,12 @@ QString import_summary_text(const ImportSummary& summary)
              QString::number(summary.duplicates), QString::number(summary.non_web));
 }
 
-namespace {
-
-// Reads the file on a worker thread while the window keeps painting and the progress window can
-// be cancelled; a large or hostile file never stalls the window's thread. Returns no value when
-// the person cancelled or the window went away meanwhile.
-std::optional<BookmarkFile> read_file_off_thread(const QString& path, const std::function<bool()>& cancelled)
-{
-    std::optional<BookmarkFile> file;
-    std::exception_ptr failure;
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};
-    std::thread reader([&] {
-        try {
-            ReadOptions options;
-            // Asked on the worker: the read stops within a step once the person cancelled.
-            options.progress = [&stop](qint64, qint64) { return !stop.load(); };
-            file = read_bookmark_file(path, options);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done.store(true);
-    });
-    QEventLoop loop;
-    while (!done.load()) {
-        loop.processEvents(QEventLoop::AllEvents, 20);
-        if (cancelled()) {
-            stop.store(true);
-            break;
-        }
-    }
-    reader.join();
-    if (cancelled()) {
-        return std::nullopt;
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return file;
-}
-
-}  // namespace
-
-bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString& path)
+void import_bookmarks_for_user(QWidget* parent, Session& session, const QString& path)
 {
     const QString title = t(QStringLiteral("import_bookmarks"));
     const QPointer<QWidget> owner(parent);
-    // Shown only when the import is still running after half a second. Owned here through a
-    // guard: closing the window it sits on deletes it, and that cancels the import.
+    // Shown only when the import is still running after half a second. Closing the window it sits
+    // on deletes it, and that stops the import.
     const QPointer<QProgressDialog> progress = new QProgressDialog(t(QStringLiteral("importing_bookmarks")),
                                                                    t(QStringLiteral("cancel")), 0, 0, parent);
     progress->setObjectName(QStringLiteral("import_progress"));
@@ -174,55 +141,36 @@ bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString&
     progress->setMinimumDuration(500);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
-    const QPointer<Session> live(&session);
-    const auto cancelled = [&] {
-        return !progress || progress->wasCanceled() || (parent != nullptr && !owner) || !live ||
-               live->closing();
-    };
-    const auto finish = [&] {
+    // Starts the progress window's clock: reading a large file counts towards its half second.
+    progress->setValue(0);
+    const auto finish = [progress] {
         if (progress) {
+            // Closing it would count as a cancel.
+            QObject::disconnect(progress, &QProgressDialog::canceled, nullptr, nullptr);
             progress->close();
             progress->deleteLater();
         }
     };
-    const Session::Busy busy(session);
-
-    ImportOptions options = bookmark_import_options(session.assets());
-    options.progress = [&](qint64 done, qint64 total) {
-        if (progress) {
-            progress->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
-            progress->setValue(static_cast<int>(done));
-        }
-        QCoreApplication::processEvents();
-        return !cancelled();
+    ImportCalls calls;
+    calls.progress = [progress](qint64 done, qint64 total) {
+        progress->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
+        progress->setValue(static_cast<int>(done));
     };
-    ImportSummary summary;
-    try {
-        // Starts the progress window's clock: reading a large file counts towards its half second.
-        progress->setValue(0);
-        const std::optional<BookmarkFile> file = read_file_off_thread(path, cancelled);
-        if (!file || cancelled()) {
-            finish();
-            return false;
-        }
-        summary = session.import_bookmarks(file->bookmarks, options);
-    } catch (const ImportCancelled&) {
+    calls.done = [owner, title, finish](const ImportSummary& summary) {
         finish();
-        return false;
-    } catch (const std::exception& e) {
-        // Asked before the progress window closes: closing it counts as a cancel.
-        const bool quiet = cancelled();
+        seam().show_info(owner, title, import_summary_text(summary));
+    };
+    calls.failed = [owner, path, finish](const QString& text) {
         finish();
-        if (!quiet) {
-            seam().show_error(
-                owner, QStringLiteral("Error"),
-                t(QStringLiteral("import_failed")).arg(shown_path(path), QString::fromUtf8(e.what())));
-        }
-        return false;
-    }
-    finish();
-    seam().show_info(owner, title, import_summary_text(summary));
-    return true;
+        seam().show_error(owner, QStringLiteral("Error"),
+                          t(QStringLiteral("import_failed")).arg(shown_path(path), text));
+    };
+    const ImportRun run = session.workspace().start_import(path, bookmark_import_options(session.assets()),
+                                                           progress, std::move(calls));
+    QObject::connect(progress, &QProgressDialog::canceled, [run, finish] {
+        run.cancel();
+        finish();
+    });
 }
 
 void choose_and_import_bookmarks(QWidget* parent, Session& session)

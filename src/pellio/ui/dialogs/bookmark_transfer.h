@@ -28,13 +28,13 @@ ExportOptions bookmark_export_options(const AssetManager& assets);
 // "Imported ... links into ... new categories. ..." in the current language.
 QString import_summary_text(const ImportSummary& summary);
 
-// Imports one file for a person: the file is read off the window's thread, a progress window
-// with Cancel shows when it takes longer than half a second, then an error box naming the file and
-// the reason, or the summary box. Closing `parent` or the main window meanwhile cancels it
-// (nothing is stored, nothing is said). Returns whether the import went through.
-bool import_bookmarks_for_user(QWidget* parent, Session& session, const QString& path);
+// Starts importing one file for a person, off the window's thread: a progress window with Cancel
+// shows when it takes longer than half a second, then an error box naming the file and the reason,
+// or the summary box. Closing `parent` or the main window meanwhile cancels it (nothing is stored,
+// nothing is said).
+void import_bookmarks_for_user(QWidget* parent, Session& session, const QString& path);
 
-// Asks for a file through the seam, then imports it as above.
+// Asks for a file through the seam, then starts importing it as above.
 void choose_and_import_bookmarks(QWidget* parent, Session& session);
 // Asks for a file to write through the seam, exports the library to it and says how it went.
 void choose_and_export_bookmarks(QWidget* parent, Session& session);

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "pellio/core/foundation/app_settings.h"
-#include "pellio/core/foundation/background.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/library/library.h"
 #include "pellio/core/storage/backups.h"
+#include "pellio/core/workspace/workspace.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -18,9 +17,9 @@ class LinkChecker;
 class SyncService;
 class UpdateService;
 
-// What one window works on: the library (the database and its history), the picture store, and
-// the settings with the live language and theme. No widget: pages and dialogs are handed the
-// session and follow its signals and the library's.
+// What one window works on: the core services of the data folder (the settings, the library with
+// its history, the backups, the import), the picture store, and the live language and theme. No
+// widget: pages and dialogs are handed the session and follow its signals and the library's.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -29,11 +28,13 @@ public:
     explicit Session(const QString& data_dir, QObject* parent = nullptr);
     ~Session() override;
 
-    Library& library() { return *_library; }
+    // The core services, as the command line has them too.
+    Workspace& workspace() { return *_workspace; }
+    Library& library() { return _workspace->library(); }
     AssetManager& assets() { return *_assets; }
-    const QString& data_dir() const { return _data_dir; }
+    const QString& data_dir() const { return _workspace->data_dir(); }
     // The settings of the data folder; everything that reads or writes one goes through it.
-    AppSettings& settings() { return _settings; }
+    AppSettings& settings() { return _workspace->settings(); }
     // Sync with other computers through a folder; idle until one is chosen.
     SyncService& sync() { return *_sync; }
     // The update check, the installer download and the hand-over.
@@ -51,28 +52,12 @@ public:
     const QString& current_theme() const { return _theme; }
     // Asks the window to close (after the update hand-over, say).
     void on_close();
-    // Closes the database at shutdown, after ending an exchange with the sync folder; while a long
-    // task runs (an import) the close waits for its end, and the task sees closing() and stops.
+    // Closes the database at shutdown, after ending an exchange with the sync folder and stopping an
+    // import (which then stores nothing).
     void close();
-    bool closing() const { return _closing; }
-
-    // Marks a long task that keeps the database open while the window's events run.
-    class Busy {
-    public:
-        explicit Busy(Session& session);
-        ~Busy();
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-
-    private:
-        QPointer<Session> _session;
-    };
-
-    // Imports bookmarks into the library as one step to undo, after a backup of the library.
-    ImportSummary import_bookmarks(const std::vector<Bookmark>& bookmarks, const ImportOptions& options);
 
     // The backups of the data folder.
-    BackupStore& backups() { return _backups; }
+    BackupStore& backups() { return _workspace->backups(); }
     // Makes the day's backup, if there is none yet, off the window's thread; a failure is announced
     // once per run through backup_problem.
     void start_daily_backup();
@@ -89,24 +74,14 @@ signals:
     void backup_problem(const QString& text);
 
 private:
-    QString _data_dir;
-    AppSettings _settings;
+    std::unique_ptr<Workspace> _workspace;
     QString _theme;
-    std::unique_ptr<Library> _library;
     std::unique_ptr<AssetManager> _assets;
     // After the library: its exchange ends before the library goes.
     std::unique_ptr<SyncService> _sync;
     std::unique_ptr<UpdateService> _update;
     // After the library and the pictures, which its runs write.
     std::unique_ptr<LinkChecker> _link_checker;
-    void _report_backup_failure(const QString& text);
-
-    BackupStore _backups;
-    bool _backup_problem_said = false;
-    // Last: its jobs end before anything they use goes.
-    Background _jobs;
-    int _busy = 0;
-    bool _closing = false;
 };
 
 }  // namespace pellio

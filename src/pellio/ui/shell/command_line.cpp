@@ -6,8 +6,8 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/foundation/settings_keys.h"
-#include "pellio/core/storage/backups.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/workspace/workspace.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
 #include "pellio/ui/images/assets.h"
 #include "pellio/ui/links/link_check_cli.h"
@@ -56,15 +56,15 @@ void print_line(const QString& text)
 }
 
 // --backup FILE and --restore FILE; false after printing the error.
-bool run_backup_action(const Action& action, Database& db, BackupStore& backups)
+bool run_backup_action(const Action& action, Workspace& workspace)
 {
     const QString shown = QDir::toNativeSeparators(action.path);
     const bool backup = action.kind == Action::Backup;
     try {
         if (backup) {
-            write_backup(db.db_path, action.path);
+            write_backup(workspace.library().db_path(), action.path);
         } else {
-            backups.restore(db, action.path);
+            workspace.restore_backup(action.path);
         }
     } catch (const std::exception& e) {
         print_error(t(backup ? QStringLiteral("backup_failed") : QStringLiteral("restore_failed"))
@@ -73,16 +73,6 @@ bool run_backup_action(const Action& action, Database& db, BackupStore& backups)
     }
     print_line(t(backup ? QStringLiteral("backup_done") : QStringLiteral("restore_done")).arg(shown));
     return true;
-}
-
-// The copy before an import; without it the import still runs (it only adds links), with a warning.
-void make_import_backup(BackupStore& backups)
-{
-    try {
-        backups.make_backup(BackupKind::Import);
-    } catch (const BackupError& e) {
-        print_error(t(QStringLiteral("backup_skipped")).arg(QString::fromUtf8(e.what())));
-    }
 }
 
 // "Pellio 1.0.4": the number alone, as packages and the update server write it.
@@ -147,28 +137,27 @@ std::optional<int> run_command_line(int argc, char** argv)
         owned = std::make_unique<QCoreApplication>(argc, argv);
     }
     try {
-        const QString data_dir = app_data_dir();
+        // The same services as the window's, on the same data folder.
+        Workspace workspace(app_data_dir());
         // The summary speaks the language the user chose in the window.
-        set_lang(LANG_SETTING.read(load_app_settings(data_dir)));
-        BackupStore backups(data_dir);
-        Database db(QDir(data_dir).filePath(DB_NAME), backups.upgrade_hook());
-        if (backups.claim_failure_report()) {
-            print_error(backups.last_failure());
-        }
-        AssetManager assets(data_dir);
+        set_lang(workspace.settings().value(LANG_SETTING));
+        QObject::connect(&workspace, &Workspace::backup_problem,
+                         [](const QString& text) { print_error(text); });
+        workspace.report_upgrade_backup_failure();
+        AssetManager assets(workspace.data_dir());
+        Database& db = workspace.library().db();
         for (const Action& action : actions) {
             const QString shown = QDir::toNativeSeparators(action.path);
             if (action.kind == Action::CheckLinks) {
                 check_links_for_command_line(db);
             } else if (action.kind == Action::Backup || action.kind == Action::Restore) {
-                if (!run_backup_action(action, db, backups)) {
+                if (!run_backup_action(action, workspace)) {
                     return 1;
                 }
             } else if (action.kind == Action::Import) {
                 try {
-                    make_import_backup(backups);
                     const ImportSummary summary =
-                        import_bookmark_file(db, action.path, bookmark_import_options(assets));
+                        workspace.import_bookmark_file(action.path, bookmark_import_options(assets));
                     std::printf("%s\n", import_summary_text(summary).toLocal8Bit().constData());
                 } catch (const std::exception& e) {
                     print_error(t(QStringLiteral("import_failed")).arg(shown, QString::fromUtf8(e.what())));
