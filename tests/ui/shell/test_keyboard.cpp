@@ -1,8 +1,10 @@
 // The main window from the keyboard: the focus at start, Tab through the sidebar, the header and
 // the view, and the page shortcuts.
 #include "pellio/core/foundation/constants.h"
+#include "pellio/core/foundation/i18n.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/ui/dialogs/link_dialogs.h"
+#include "pellio/ui/dialogs/shortcuts_dialog.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/shell/app.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -162,6 +165,36 @@ TEST_F(KeyboardTest, CtrlNOpensTheAddDialogOnTheLinksPage)
     EXPECT_EQ(app->findChild<AddLinkDialog*>(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(wait_until([&] { return app->findChild<AddLinkDialog*>() != nullptr; }, 1000));
+}
+
+// F1 lists every shortcut, key and action, in the interface language; Escape closes the list.
+TEST_F(KeyboardTest, F1ListsTheShortcutsInTheInterfaceLanguage)
+{
+    for (const char* lang : {"en", "ar"}) {
+        SCOPED_TRACE(lang);
+        app->set_language(QString::fromLatin1(lang));
+        app->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app));
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : app.data(),
+                        Qt::Key_F1);
+        QPointer<ShortcutsDialog> dialog = app->findChild<ShortcutsDialog*>();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_EQ(dialog->windowTitle(), t(QStringLiteral("keys_title")));
+        QStringList shown;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            shown << label->text();
+        }
+        for (const auto& [keys, action] : ShortcutsDialog::lines()) {
+            EXPECT_TRUE(shown.contains(keys)) << keys.toStdString();
+            EXPECT_TRUE(shown.contains(action)) << action.toStdString();
+        }
+        EXPECT_TRUE(shown.contains(QStringLiteral("Ctrl+Z")));
+        EXPECT_TRUE(shown.contains(lang == std::string("ar") ? QString::fromUtf8("التراجع عن آخر تغيير")
+                                                             : QStringLiteral("Undo the last change")));
+        dialog->activateWindow();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(wait_until([&] { return dialog.isNull(); }));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main window's keyboard: where the focus starts, the Tab order, and the page shortcuts.
 #include "pellio/core/foundation/error_report.h"
+#include "pellio/ui/dialogs/shortcuts_dialog.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/notes_page.h"
 #include "pellio/ui/session/session.h"
@@ -54,6 +55,9 @@ void App::_install_shortcuts()
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setObjectName(QStringLiteral("shortcut_find"));
     connect(find, &QShortcut::activated, this, [this] { focus_search(); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("shortcut_help"));
+    connect(help, &QShortcut::activated, this, [this] { new ShortcutsDialog(this); });
     auto* add = new QShortcut(QKeySequence::New, this);
     add->setObjectName(QStringLiteral("shortcut_new"));
     connect(add, &QShortcut::activated, this, [this] { add_item(); });
