@@ -1,6 +1,7 @@
 // Sync through a shared folder, without a sync service between the two computers:
 //   sync_first_merge_100000  a computer with an empty library merges another's 100,000 links and
-//                            1,000 notes (run in a child process, so its peak memory is its own);
+//                            1,000 notes (run in a child process, so its peak memory is its own),
+//                            and the size of the write-ahead log it leaves;
 //   sync_one_change_100000   one link edited in a 100,000-link library: the bytes written to the
 //                            folder, and the work on each side until the other computer has it.
 // Prints one JSON object per line.
@@ -85,10 +86,16 @@ int first_merge(const QString& root)
         std::fprintf(stderr, "first merge failed: %s\n", qPrintable(outcome.detail));
         return 1;
     }
+    // The write-ahead log the merge left beside the library, the engine's connection still open.
+    const double wal_mb =
+        static_cast<double>(
+            QFileInfo(db_of(QDir(root).filePath(QStringLiteral("b"))) + QStringLiteral("-wal")).size()) /
+        (1024.0 * 1024.0);
     std::printf(
         "{\"name\": \"sync_first_merge_100000\", \"ms\": %.1f, \"cpu_ms\": %.1f, \"peak_rss_mb\": %.1f, "
-        "\"rss_before_mb\": %.1f, \"read_file_ms\": %.1f, \"links\": %zu, \"notes\": %zu}\n",
-        ms, cpu_ms() - cpu0, peak_rss_mb(), rss_before, read_ms, outcome.added.links.size(),
+        "\"rss_before_mb\": %.1f, \"read_file_ms\": %.1f, \"wal_mb\": %.1f, \"links\": %zu, \"notes\": "
+        "%zu}\n",
+        ms, cpu_ms() - cpu0, peak_rss_mb(), rss_before, read_ms, wal_mb, outcome.added.links.size(),
         outcome.added.notes.size());
     return 0;
 }

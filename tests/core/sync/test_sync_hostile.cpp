@@ -225,3 +225,31 @@ TEST_F(SyncHostileTest, FoldersThatAreLinksAreNeitherReadNorWrittenThrough)
 }
 
 }  // namespace
+
+namespace {
+
+// A large merge folds its log into the file as it goes: the log it leaves stays small, where one
+// held back for the whole merge grew with every row.
+TEST_F(SyncHostileTest, ALargeMergeLeavesASmallWriteAheadLog)
+{
+    auto a = computer(QStringLiteral("a"));
+    auto b = computer(QStringLiteral("b"));
+    a->library->db().add_links_batch([] {
+        std::vector<NewLink> links;
+        for (int i = 0; i < 60000; ++i) {
+            links.push_back(NewLink{QStringLiteral("Link %1 with a title of some length").arg(i),
+                                    QStringLiteral("https://www.example%1.org/a/page").arg(i),
+                                    QStringLiteral("Category %1").arg(i % 5), std::nullopt,
+                                    QStringLiteral("2024-05-01 12:00:00")});
+        }
+        return links;
+    });
+    ASSERT_EQ(a->sync().problem, Problem::none);
+    const SyncOutcome merged = b->sync();
+    ASSERT_EQ(merged.problem, Problem::none);
+    ASSERT_EQ(merged.added.links.size(), 60000u);
+    const qint64 wal = QFileInfo(b->db_path() + QStringLiteral("-wal")).size();
+    EXPECT_LE(wal, qint64{24} * 1024 * 1024) << wal;
+}
+
+}  // namespace

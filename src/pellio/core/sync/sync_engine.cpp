@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace pellio {
 
@@ -22,6 +23,9 @@ using namespace sync;
 namespace {
 
 constexpr qint64 DAY_MS = qint64{24} * 3600 * 1000;
+// 16 MiB of 4 KiB pages between two folds of the log into the file during a merge.
+constexpr int MERGE_CHECKPOINT_PAGES = 4096;
+constexpr qint64 WAL_LIMIT_BYTES = qint64{64} * 1024 * 1024;
 
 struct Cancelled {};
 
@@ -135,6 +139,8 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         // A merge of a large library walks its indexes at random: a larger page cache than the
         // window's saves most of the reads.
         _connection->store->db().exec("PRAGMA cache_size=-32768;");
+        // A log that grew during a merge is cut back to this once it has been folded in.
+        _connection->store->db().exec("PRAGMA journal_size_limit=" + std::to_string(WAL_LIMIT_BYTES) + ";");
         _connection->store->ensure_tables();
         first_run = true;
     }
@@ -155,10 +161,11 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
 
     // Merged rows may be lost to a power cut without harm: the progress that goes with them is lost
     // too, and the next exchange merges them again. What this device made itself stays fully synced.
-    // The log is folded into the file once at the end instead of every thousand pages, each fold
-    // a wait for the disk.
+    // The log is folded into the file every MERGE_CHECKPOINT_PAGES instead of every thousand, each
+    // fold a wait for the disk; never held back for the whole merge, or a large one (or many small
+    // files) would grow it to gigabytes.
     store.db().exec("PRAGMA synchronous=NORMAL;");
-    store.db().exec("PRAGMA wal_autocheckpoint=0;");
+    store.db().exec("PRAGMA wal_autocheckpoint=" + std::to_string(MERGE_CHECKPOINT_PAGES) + ";");
     SyncMerger merger(store, _data_dir, now);
     QStringList picture_dirs;
     // Folders that are links are passed over: sync never reads out of the folder.
@@ -186,7 +193,8 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
     batch.commit();
     store.db().exec("PRAGMA synchronous=FULL;");
     store.db().exec("PRAGMA wal_autocheckpoint=1000;");
-    // Passive: the window's reads and writes go on while it runs.
+    // Passive: the window's reads and writes go on while it runs. Then the log starts again from
+    // its beginning at the next write, cut to the limit.
     store.db().exec("PRAGMA wal_checkpoint(PASSIVE);");
 }
 
