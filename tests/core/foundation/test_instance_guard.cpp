@@ -58,6 +58,23 @@ TEST(InstanceGuard, SecondStartAsksTheFirstToShowUntilTheFirstEnds)
     EXPECT_TRUE(next.is_primary());
 }
 
+// `pellio --sync` while a window runs asks that window to exchange, and only that.
+TEST(InstanceGuard, ALaterStartCanAskTheFirstToSync)
+{
+    QTemporaryDir dir;
+    const InstanceGuard first(dir.path());
+    QSignalSpy shown(&first, &InstanceGuard::show_requested);
+    QSignalSpy synced(&first, &InstanceGuard::sync_requested);
+    const InstanceGuard second(dir.path());
+    std::atomic<int> answer{-1};
+    std::thread asker([&] { answer = second.ask_primary_to_sync(5000) ? 1 : 0; });
+    EXPECT_TRUE(wait_until([&] { return answer != -1; }, 10000));
+    asker.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(wait_until([&] { return synced.count() == 1; }));
+    EXPECT_EQ(shown.count(), 0);
+}
+
 // Only the one request brings the window forward; anything else is dropped.
 TEST(InstanceGuard, OtherMessagesAreIgnored)
 {

@@ -175,6 +175,11 @@ const Translation ROWS[] = {
      "تعذّرت قراءة ملف واحد من حاسوب آخر."},
     {"sync_files_unreadable", "%1 files from other computers could not be read.",
      "تعذّرت قراءة %1 من الملفات من حواسيب أخرى."},
+    {"sync_cli_done", "Synced: %1 added, %2 changed and %3 deleted here from %4 files; %5 bytes sent.",
+     "تمت المزامنة: أُضيف %1 وتغيّر %2 وحُذف %3 هنا من %4 ملفات؛ أُرسل %5 بايت."},
+    {"sync_cli_asked", "Asked the running Pellio window to sync.", "طُلب من نافذة Pellio المفتوحة أن تزامن."},
+    {"sync_cli_no_folder", "No sync folder is chosen; choose one in the settings.",
+     "لم يُختر مجلد مزامنة؛ اختر واحدًا في الإعدادات."},
     // Names a screen reader gives controls that show no text of their own.
     {"a11y_category_filter", "Category filter", "تصفية حسب التصنيف"},
     {"a11y_sort", "Sort", "الترتيب"},

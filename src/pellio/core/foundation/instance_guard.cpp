@@ -18,6 +18,7 @@ namespace {
 const QString LOCK_NAME = QStringLiteral("window.lock");
 // The whole conversation: one line each way, so a stray client cannot make the window do more.
 const QByteArray SHOW = QByteArrayLiteral("show\n");
+const QByteArray SYNC = QByteArrayLiteral("sync\n");
 const QByteArray SHOWN = QByteArrayLiteral("ok\n");
 constexpr qint64 MAX_LINE = 64;
 constexpr int RETRY_MS = 100;
@@ -77,20 +78,34 @@ void InstanceGuard::_serve()
                 }
                 return;
             }
-            const bool show = socket->readLine(MAX_LINE + 1) == SHOW;
-            if (show) {
+            const QByteArray request = socket->readLine(MAX_LINE + 1);
+            const bool show = request == SHOW;
+            const bool sync = request == SYNC;
+            if (show || sync) {
                 socket->write(SHOWN);
                 socket->flush();
             }
             socket->disconnectFromServer();
             if (show) {
                 emit show_requested();
+            } else if (sync) {
+                emit sync_requested();
             }
         });
     }
 }
 
 bool InstanceGuard::ask_primary_to_show(int timeout_ms) const
+{
+    return _ask(SHOW, timeout_ms);
+}
+
+bool InstanceGuard::ask_primary_to_sync(int timeout_ms) const
+{
+    return _ask(SYNC, timeout_ms);
+}
+
+bool InstanceGuard::_ask(const QByteArray& request, int timeout_ms) const
 {
     QElapsedTimer timer;
     timer.start();
@@ -100,7 +115,7 @@ bool InstanceGuard::ask_primary_to_show(int timeout_ms) const
         QLocalSocket socket;
         socket.connectToServer(_name);
         if (socket.waitForConnected(left())) {
-            socket.write(SHOW);
+            socket.write(request);
             socket.flush();
             while (!socket.canReadLine() && socket.waitForReadyRead(left())) {
             }

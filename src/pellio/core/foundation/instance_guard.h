@@ -26,6 +26,8 @@ public:
     // For a later start: asks the running window to come to the front. True once it confirmed;
     // false when it did not answer within `timeout_ms` (it hangs, or is just starting).
     bool ask_primary_to_show(int timeout_ms = 5000) const;
+    // The same, asking it to start an exchange with its sync folder.
+    bool ask_primary_to_sync(int timeout_ms = 5000) const;
 
     // The socket name for a data folder: the same for every spelling of the folder's path.
     static QString server_name(const QString& data_dir);
@@ -33,10 +35,13 @@ public:
 signals:
     // Another start asked this window to come to the front.
     void show_requested();
+    // `pellio --sync` asked this window to exchange now.
+    void sync_requested();
 
 private:
     void _listen();
     void _serve();
+    bool _ask(const QByteArray& request, int timeout_ms) const;
 
     QString _name;
     QLockFile _lock;

@@ -7,6 +7,7 @@
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/foundation/settings_keys.h"
 #include "pellio/core/storage/db.h"
+#include "pellio/core/sync/sync_command.h"
 #include "pellio/core/workspace/workspace.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
 #include "pellio/ui/images/assets.h"
@@ -25,7 +26,7 @@ namespace {
 
 const char* const USAGE =
     "Usage: pellio [--import FILE | --export FILE | --backup FILE | --restore FILE |\n"
-    "              --check-links | --version | --help]\n"
+    "              --check-links | --sync | --version | --help]\n"
     "\n"
     "Without options Pellio opens its window.\n"
     "\n"
@@ -37,11 +38,13 @@ const char* const USAGE =
     "                  kept in the backups folder first\n"
     "  --check-links   check every link of the library; prints one line per broken or moved\n"
     "                  link, then the counts\n"
+    "  --sync          exchange the changes with the sync folder chosen in the settings once;\n"
+    "                  prints what came in and went out (a running window is asked to do it)\n"
     "  --version       print the version\n"
     "  --help          show this help\n";
 
 struct Action {
-    enum Kind { Import, Export, Backup, Restore, CheckLinks } kind;
+    enum Kind { Import, Export, Backup, Restore, CheckLinks, Sync } kind;
     QString path;
 };
 
@@ -103,6 +106,10 @@ std::optional<int> run_command_line(int argc, char** argv)
             actions.push_back({Action::CheckLinks, QString()});
             continue;
         }
+        if (arg == "--sync") {
+            actions.push_back({Action::Sync, QString()});
+            continue;
+        }
         for (const auto& [name, kind] : {std::pair{std::string("--import"), Action::Import},
                                          std::pair{std::string("--export"), Action::Export},
                                          std::pair{std::string("--backup"), Action::Backup},
@@ -148,7 +155,11 @@ std::optional<int> run_command_line(int argc, char** argv)
         Database& db = workspace.library().db();
         for (const Action& action : actions) {
             const QString shown = QDir::toNativeSeparators(action.path);
-            if (action.kind == Action::CheckLinks) {
+            if (action.kind == Action::Sync) {
+                if (sync_for_command_line(workspace.data_dir(), print_line, print_error) != 0) {
+                    return 1;
+                }
+            } else if (action.kind == Action::CheckLinks) {
                 check_links_for_command_line(db);
             } else if (action.kind == Action::Backup || action.kind == Action::Restore) {
                 if (!run_backup_action(action, workspace)) {

@@ -5,6 +5,8 @@
 #include "pellio/core/foundation/instance_guard.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/sync/sync_service.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/command_line.h"
 #include "pellio/ui/shell/default_seam.h"
@@ -79,6 +81,11 @@ int main(int argc, char** argv)
         QObject::connect(guard.get(), &InstanceGuard::show_requested, app, [window] {
             if (window) {
                 bring_to_front(window);
+            }
+        });
+        QObject::connect(guard.get(), &InstanceGuard::sync_requested, app, [window] {
+            if (window) {
+                window->session()->sync().sync_now();
             }
         });
     }
