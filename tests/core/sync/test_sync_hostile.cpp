@@ -4,6 +4,7 @@
 // what came after it.
 #include "support/sync_fixture.h"
 
+#include "pellio/core/storage/db.h"
 #include "pellio/core/sync/sync_files.h"
 
 #include <sys/stat.h>
@@ -250,6 +251,43 @@ TEST_F(SyncHostileTest, ALargeMergeLeavesASmallWriteAheadLog)
     ASSERT_EQ(merged.added.links.size(), 60000u);
     const qint64 wal = QFileInfo(b->db_path() + QStringLiteral("-wal")).size();
     EXPECT_LE(wal, qint64{24} * 1024 * 1024) << wal;
+}
+
+}  // namespace
+
+namespace {
+
+// Another program writes to the library while an exchange runs (the clock is read after the
+// exchange began): the exchange says so, and the next one, comparing every row, sends the write.
+TEST_F(SyncHostileTest, AWriteByAnotherProgramDuringAnExchangeIsSentByTheNext)
+{
+    auto a = computer(QStringLiteral("a"));
+    auto b = computer(QStringLiteral("b"));
+    exchange({a.get(), b.get()});
+    bool armed = false;
+    SyncEngine engine(a->db_path(), a->data_dir, folder, a->device, [&] {
+        if (armed) {
+            armed = false;
+            Database other(a->db_path());
+            other.add_link(QStringLiteral("Outside"), QStringLiteral("https://outside.example.org/"),
+                           std::nullopt, std::nullopt);
+        }
+        return a->now += 1000;
+    });
+    ASSERT_FALSE(engine.run(SyncRequest{}).outside_writes);
+    armed = true;
+    SyncRequest changed;
+    changed.everything = false;
+    const SyncOutcome during = engine.run(changed);
+    ASSERT_EQ(during.problem, Problem::none);
+    EXPECT_TRUE(during.outside_writes);
+    ASSERT_EQ(b->sync().problem, Problem::none);
+    EXPECT_EQ(b->link_id(QStringLiteral("Outside")), 0);
+
+    const SyncOutcome next = engine.run(SyncRequest{});
+    EXPECT_FALSE(next.outside_writes);
+    ASSERT_EQ(b->sync().problem, Problem::none);
+    EXPECT_NE(b->link_id(QStringLiteral("Outside")), 0);
 }
 
 }  // namespace

@@ -119,6 +119,13 @@ SyncOutcome SyncEngine::run(const SyncRequest& request, const std::atomic<bool>*
         outcome.problem = SyncOutcome::Problem::other;
         outcome.detail = QString::fromUtf8(e.what());
     }
+    if (_connection) {
+        try {
+            outcome.outside_writes = _connection->db->data_version() != _version_at_start;
+        } catch (const std::exception&) {
+            outcome.outside_writes = true;
+        }
+    }
     // A failed exchange starts the next one from a fresh connection.
     if (outcome.problem == SyncOutcome::Problem::database) {
         _connection.reset();
@@ -145,6 +152,9 @@ void SyncEngine::_exchange(const SyncRequest& request, const std::atomic<bool>* 
         first_run = true;
     }
     SyncStore& store = *_connection->store;
+    // Before anything is read: a commit by another connection from here on may be missed by this
+    // exchange's look at what changed.
+    _version_at_start = store.library().data_version();
     store.db().exec("PRAGMA synchronous=FULL;");
     store.db().exec("PRAGMA wal_autocheckpoint=1000;");
     const qint64 now = _now_ms();

@@ -42,6 +42,9 @@ struct SyncOutcome {
     // Files given up after being tried often enough over a long enough time: passed over, or merged
     // without the pictures that never came.
     int files_failed = 0;
+    // Another connection (the window, another program) committed to the library while this
+    // exchange ran: what it wrote may not have been looked at, so the next exchange compares all.
+    bool outside_writes = false;
 };
 
 class SyncEngine {
@@ -74,6 +77,7 @@ private:
     bool _give_up(sync::SyncStore& store, const QString& device, const QString& name);
 
     std::unique_ptr<Connection> _connection;
+    qint64 _version_at_start = 0;
     QString _db_path;
     QString _data_dir;
     QString _folder;

@@ -197,6 +197,9 @@ void SyncService::_request_run()
 void SyncService::_start_run()
 {
     _soon->stop();
+    // A write by another program not yet noticed is noticed now, before the hold: it is then
+    // compared by this exchange instead of being taken as seen.
+    _library.check_outside_changes();
     SyncRequest request;
     request.everything = _everything;
     request.changed = std::move(_pending);
@@ -258,6 +261,11 @@ void SyncService::_finish_run(quint64 generation, const SyncRequest& request, co
         // The rows are stored; the pages show them at the next change or start.
     }
     _announcing = false;
+    if (outcome.outside_writes && !_shut) {
+        // Taken as seen by the announcement above; the next exchange looks at every row.
+        _everything = true;
+        _schedule(CHANGE_DELAY_MS);
+    }
     if (generation == _generation) {
         _watch(watch);
         if (outcome.problem == SyncOutcome::Problem::none) {
