@@ -3,7 +3,9 @@
 // What the links page tests read of the page's own state: its header's controls and its render
 // token. Pages are found through the window (AppTestAccess) or built by the test.
 
+#include "pellio/core/links/library_index.h"
 #include "pellio/ui/links/links_page.h"
+#include "pellio/ui/session/session.h"
 #include "pellio/ui/style/rounded_frame.h"
 #include "pellio/ui/style/segmented_button.h"
 #include "pellio/ui/style/styled_button.h"
@@ -29,16 +31,14 @@ struct LinksPageTestAccess {
     static const std::optional<QPixmap>& icon_open(const LinksPage* page) { return page->_icon_open; }
     static const std::optional<QPixmap>& icon_edit(const LinksPage* page) { return page->_icon_edit; }
     static const std::optional<QPixmap>& icon_delete(const LinksPage* page) { return page->_icon_delete; }
-    // How many links the page's copy in memory holds (none: -1), and whether its folded texts and
-    // category order have arrived.
+    // How many links the session's copy in memory holds (none or behind: -1), and whether its
+    // folded texts and category order have arrived.
     static int copy_size(const LinksPage* page)
     {
-        return page->_all_links ? static_cast<int>(page->_all_links->size()) : -1;
+        const LibraryIndex::Rows rows = page->_session->library_index().rows();
+        return rows ? static_cast<int>(rows->size()) : -1;
     }
-    static bool copy_complete(const LinksPage* page)
-    {
-        return page->_all_links && page->_all_haystacks && page->_all_by_category;
-    }
+    static bool copy_complete(const LinksPage* page) { return page->_session->library_index().complete(); }
     static const std::optional<std::pair<QString, int>>& action_icon_key(const LinksPage* page)
     {
         return page->_action_icon_key;

@@ -777,10 +777,10 @@ TEST_F(LinksPageTest, SearchFollowsAnEditedTitle)
     EXPECT_EQ(shown(), QStringList({"Beta"}));
 }
 
-// A search that reads the whole file leaves the page its copy of the library; searches and the
-// category order from the copy, its folded texts and order made on other threads, then show what
-// a read of the file shows.
-TEST_F(LinksPageTest, AWholeReadOfTheFileGivesACopyThatAnswersLikeTheFile)
+// The session's copy of the library, kept current while links are added and its folded texts and
+// order made on other threads: searches and the category order from it show what a read of the
+// file shows.
+TEST_F(LinksPageTest, TheCopyInMemoryAnswersLikeTheFile)
 {
     const qint64 work = category("Work");
     const qint64 zeta = category("zeta");
@@ -792,13 +792,13 @@ TEST_F(LinksPageTest, AWholeReadOfTheFileGivesACopyThatAnswersLikeTheFile)
     LinksPageTestAccess::search_entry(page())->setText("no such text");
     render();
     EXPECT_EQ(message(), NOT_FOUND_EN);
-    EXPECT_EQ(LinksPageTestAccess::copy_size(page()), 60);
     QElapsedTimer waited;
     waited.start();
     while (!LinksPageTestAccess::copy_complete(page()) && waited.elapsed() < 5000) {
         pump(10);
     }
     ASSERT_TRUE(LinksPageTestAccess::copy_complete(page()));
+    EXPECT_EQ(LinksPageTestAccess::copy_size(page()), 60);
 
     const struct {
         const char* search;

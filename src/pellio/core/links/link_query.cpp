@@ -23,7 +23,14 @@ LinkQueryRead::LinkQueryRead(Database& db, const LinkQuery& query, LinkSearchCac
 {
     // A search text that cannot be folded keeps every row rather than none.
     ignore_failure([&] { _needle = LinkSearchCache::needle(query.search); });
-    if (!_all) {
+    if (_all && _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category &&
+        !_only_ids) {
+        // Every row in the copy's own order: the copy itself is what is shown, never written to
+        // here, rather than a second vector of the same rows.
+        _rows = std::const_pointer_cast<std::vector<LinkRow>>(_all);
+        _next = _all->size();
+        _reading = false;
+    } else if (!_all) {
         _reader = std::make_unique<LinkReader>(db);
         const bool keeps_all =
             _filter.kind() == CategoryFilter::Kind::all && _needle.isEmpty() && !_by_category && !_only_ids;

@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/ignore_failure.h"
 #include "pellio/core/foundation/seam.h"
+#include "pellio/core/links/library_index.h"
 #include "pellio/ui/dialogs/bookmark_transfer.h"
 #include "pellio/ui/dialogs/category_dialog.h"
 #include "pellio/ui/dialogs/dialog_common.h"
@@ -37,7 +38,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,6 +131,7 @@ void LinksPage::_follow_library()
         }
     });
     connect(_session, &Session::language_changed, this, [this] { apply_language(); });
+    connect(&_session->library_index(), &LibraryIndex::updated, this, [this] { _index_updated(); });
 }
 
 void LinksPage::_build_header(QVBoxLayout* page_layout)
@@ -292,8 +293,14 @@ struct LinksPage::RenderRead {
     std::unique_ptr<LinkQueryRead> read;
     int shown = 0;
     bool started = false;
-    // Whether the read's rows were taken as the copy in memory.
-    bool kept = false;
+    // What of the session's copy in memory the read was given.
+    bool rows_in_memory = false;
+    bool texts_in_memory = false;
+    bool order_in_memory = false;
+    // Waiting for the copy in memory instead of reading on.
+    bool paused = false;
+    // Tells the steps of this read from those of an earlier read of the same render.
+    quint64 serial = 0;
 };
 
 namespace {
@@ -315,21 +322,27 @@ void LinksPage::render()
     ++_render_count;
     const QString token = _tokens.renew();
     refresh_category_filter();
+    _start_read(token);
+}
 
+void LinksPage::_start_read(const QString& token)
+{
     auto read = std::make_unique<RenderRead>();
     read->token = token;
+    read->serial = ++_read_serial;
     read->mode = view_mode();
     read->chunk = read->mode == ViewMode::list ? 10 : 8;
     read->generation = db->links_generation();
-    if (_all_links && _all_links_generation != read->generation) {
-        _all_links.reset();
-        _all_haystacks.reset();
-        _all_by_category.reset();
-    }
+    const LibraryIndex& index = _session->library_index();
+    const LibraryIndex::Rows all = index.rows();
+    const LibraryIndex::Texts texts = index.texts();
+    const LibraryIndex::Order order = index.order();
+    read->rows_in_memory = all != nullptr;
+    read->texts_in_memory = texts != nullptr;
+    read->order_in_memory = order != nullptr;
     const LinkQuery wanted = query();
     try {
-        read->read = std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, _all_links,
-                                                     _all_haystacks, _all_by_category);
+        read->read = std::make_unique<LinkQueryRead>(db->db(), wanted, _search_cache, all, texts, order);
     } catch (const std::exception&) {
         // An unreadable library leaves the area empty; the actions that write report their failures.
         _read.reset();
@@ -339,25 +352,24 @@ void LinksPage::render()
         return;
     }
     _read = std::move(read);
-    _render_step(token, true);
+    _render_step(token, _read_serial, true);
 }
 
-void LinksPage::_render_step(const QString& token, bool first)
+void LinksPage::_render_step(const QString& token, quint64 serial, bool first)
 {
     RenderRead* render = _read.get();
-    if (render == nullptr || render->token != token || !_tokens.is_current(token)) {
+    if (render == nullptr || render->token != token || render->serial != serial ||
+        !_tokens.is_current(token)) {
         return;
     }
     LinkQueryRead& read = *render->read;
+    render->paused = _wait_for_index(*render);
+    if (render->paused) {
+        return;  // the copy's arrival starts the render again
+    }
     if (read.reading()) {
         const auto wanted = static_cast<std::size_t>(render->shown) + static_cast<std::size_t>(render->chunk);
         read.read(wanted, first ? FIRST_READ_NS : READ_STEP_NS, render->shown >= FIRST_SCREEN_ROWS);
-    }
-    if (!render->kept && read.everything() && render->generation == db->links_generation()) {
-        // Any read of the whole file gives the copy, whatever it kept, and as soon as it ends, while
-        // its last chunks are still being shown: its folded texts and order come long before.
-        render->kept = true;
-        _keep_all_links(read.everything(), render->generation);
     }
     const int count = static_cast<int>(read.rows()->size());
     if (!read.reading() && count == 0) {
@@ -380,47 +392,52 @@ void LinksPage::_render_step(const QString& token, bool first)
         emit render_finished(token);
         return;
     }
-    QTimer::singleShot(CHUNK_DELAY_MS, this, [this, token] { _render_step(token, false); });
+    QTimer::singleShot(CHUNK_DELAY_MS, this, [this, token, serial] { _render_step(token, serial, false); });
 }
 
-void LinksPage::_keep_all_links(LinkQueryRead::Rows rows, quint64 generation)
+bool LinksPage::_wait_for_index(const RenderRead& render) const
 {
-    _all_links = std::move(rows);
-    _all_links_generation = generation;
-    _all_haystacks.reset();
-    _all_by_category.reset();
-    // Folding and sorting 100,000 links take a few hundred milliseconds: off the window's thread,
-    // on rows nobody changes (a new generation makes a new copy), the two at once.
-    const QPointer<LinksPage> page(this);
-    const LinkQueryRead::Rows all = _all_links;
-    const auto deliver = [page, all, generation](auto&& apply) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [page, all, generation, apply = std::forward<decltype(apply)>(apply)]() mutable {
-                if (page && page->_all_links == all && page->_all_links_generation == generation) {
-                    apply(*page);
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    QThreadPool::globalInstance()->start([all, deliver] {
-        auto texts = std::make_shared<std::vector<QString>>();
-        texts->reserve(all->size());
-        for (const LinkRow& row : *all) {
-            texts->push_back(LinkSearchCache::haystack(row));
-        }
-        deliver([texts = LinkQueryRead::Texts(std::move(texts))](LinksPage& p) { p._all_haystacks = texts; });
-    });
-    QThreadPool::globalInstance()->start([all, deliver] {
-        auto order = std::make_shared<const std::vector<std::uint32_t>>(category_order(*all));
-        deliver([order = LinkQueryRead::Order(std::move(order))](LinksPage& p) {
-            p._all_by_category = order;
-            // A category render still reading the slow way starts again on the order.
-            if (p._read && p._read->read->reading() && p.sort_mode() == SortMode::category) {
-                p.render();
-            }
+    const LibraryIndex& index = _session->library_index();
+    if (!render.read->reading() || !index.building()) {
+        return false;
+    }
+    // While the copy is being made, a search waits for its folded texts (reading the file would
+    // fold every row here), and a render from the file stops after its first screen: the copy
+    // comes sooner than the rest of the file, and holds the rows once rather than twice.
+    if (!render.read->needle().isEmpty()) {
+        return !render.texts_in_memory;
+    }
+    return !render.rows_in_memory && render.shown >= FIRST_SCREEN_ROWS;
+}
+
+void LinksPage::_index_updated()
+{
+    if (_session->library_index().texts() && _search_cache.size() > 0) {
+        // Searches go over the copy's folded texts now; the page's own folds are not needed.
+        _search_cache = LinkSearchCache();
+    }
+    const RenderRead* current = _read.get();
+    if (current == nullptr || !current->read->reading() || !isVisible()) {
+        return;
+    }
+    // A render still reading the file, or searching without the folded texts, reads again from the
+    // copy (the same render), and one waiting for the whole read to sort by category starts again
+    // on its order: that is faster than going on.
+    const bool search = !current->read->needle().isEmpty();
+    const bool by_category = sort_mode() == SortMode::category;
+    const LibraryIndex& index = _session->library_index();
+    if ((!current->rows_in_memory && index.rows()) ||
+        (search && !current->texts_in_memory && index.texts())) {
+        const QString token = current->token;  // the read that holds it goes
+        _start_read(token);
+    } else if (by_category && !current->order_in_memory && index.order()) {
+        render();
+    } else if (current->paused && !index.building()) {
+        // No copy after all: the file it is.
+        QTimer::singleShot(0, this, [this, token = current->token, serial = current->serial] {
+            _render_step(token, serial, false);
         });
-    });
+    }
 }
 
 void LinksPage::_show_chunk(RenderRead& read)
@@ -434,8 +451,10 @@ void LinksPage::_show_chunk(RenderRead& read)
     }
     const int from = read.shown;
     const int end = qMin(from + read.chunk, static_cast<int>(rows->size()));
-    // A chunk only makes its rows showable: the view binds widgets to those that are in sight.
-    for (int i = from; i < end; ++i) {
+    // A chunk only makes its rows showable: the view binds widgets to those that are in sight. The
+    // rows are folded for the next search unless the copy in memory has their folded texts.
+    const bool fold = !_session->library_index().texts();
+    for (int i = from; i < end && fold; ++i) {
         _search_cache.remember((*rows)[static_cast<std::size_t>(i)]);
     }
     _model->show_up_to(end);
@@ -448,9 +467,9 @@ void LinksPage::_reset_model(Rows rows)
     Rows old = _model->rows();
     _model->reset(std::move(rows));
     if (old && old.use_count() == 1) {
-        // A large render's rows take tens of milliseconds to free: a pool thread does it, so the
+        // A large render's rows take tens of milliseconds to free: another thread does it, so the
         // new render's first chunk does not wait (the strings' counts are atomic).
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+        _jobs.run(this, [old = std::move(old)](const JobControl&) mutable { old.reset(); });
     }
 }
 
@@ -506,8 +525,8 @@ void LinksPage::_render_chunk(ViewMode mode, Rows rows, const QString& token, in
     // A chunk only makes its rows showable: the view binds widgets to those that are in sight.
     run_chunk(
         this, _tokens, token, static_cast<int>(rows->size()), start, chunk,
-        [&](int from, int end) {
-            for (int i = from; i < end; ++i) {
+        [&, fold = !_session->library_index().texts()](int from, int end) {
+            for (int i = from; i < end && fold; ++i) {
                 _search_cache.remember((*rows)[static_cast<std::size_t>(i)]);
             }
             _model->show_up_to(end);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pellio/core/foundation/background.h"
 #include "pellio/core/library/library.h"
 #include "pellio/core/links/link_list_model.h"
 #include "pellio/core/links/link_modes.h"
@@ -125,7 +126,10 @@ private:
     void _render_chunk(ViewMode mode, Rows rows, const QString& token, int start, int chunk);
     // One step of a render that reads its rows as it goes: reads more rows, shows the next chunk
     // when its rows are there, and schedules the next step while anything is left.
-    void _render_step(const QString& token, bool first);
+    void _render_step(const QString& token, quint64 serial, bool first);
+    // Starts the read of the render holding `token`, from the copy in memory when it is current.
+    void _start_read(const QString& token);
+    quint64 _read_serial = 0;
     void _show_chunk(RenderRead& read);
     void _show_empty(const RenderRead& read);
     // Shows these rows (none: nothing) and lets go of the previous ones off the window's thread.
@@ -135,18 +139,16 @@ private:
     QTimer* _search_after_id = nullptr;
     RenderToken _tokens;
     std::unique_ptr<RenderRead> _read;
-    // Every link as the last whole read of the unchanged library gave them, and its generation.
-    LinkQueryRead::Rows _all_links;
-    // Each link's folded text and the category order of the copy, made on pool threads.
-    LinkQueryRead::Texts _all_haystacks;
-    LinkQueryRead::Order _all_by_category;
-    void _keep_all_links(LinkQueryRead::Rows rows, quint64 generation);
-    quint64 _all_links_generation = 0;
+    // The session's copy of the library got what a render still reading the slow way lacks.
+    void _index_updated();
+    bool _wait_for_index(const RenderRead& render) const;
     LinkSearchCache _search_cache;
     LinkListModel* _model = nullptr;
     LinkCanvas* _canvas = nullptr;
     std::shared_ptr<LinkViewStyle> _view_style;
     QString _view_style_token;
+    // Last: frees the rows of earlier renders, and waits for that when the page goes.
+    Background _jobs;
 };
 
 }  // namespace pellio

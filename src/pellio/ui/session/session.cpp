@@ -2,6 +2,7 @@
 
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/links/library_index.h"
 #include "pellio/core/links/link_checker.h"
 #include "pellio/core/sync/sync_service.h"
 #include "pellio/core/update/update_service.h"
@@ -25,6 +26,9 @@ Session::Session(const QString& data_dir, QObject* parent)
     _update = std::make_unique<UpdateService>(settings());
     _link_checker = std::make_unique<LinkChecker>(
         library(), [assets = _assets.get()](const QString& url) { return assets->fetch_site_icon(url); });
+    // Built off the window's thread while the first page is shown from the file.
+    _index = std::make_unique<LibraryIndex>(library());
+    _index->start();
 }
 
 Session::~Session() = default;

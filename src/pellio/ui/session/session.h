@@ -13,6 +13,7 @@
 namespace pellio {
 
 class AssetManager;
+class LibraryIndex;
 class LinkChecker;
 class SyncService;
 class UpdateService;
@@ -41,6 +42,8 @@ public:
     UpdateService& update() { return *_update; }
     // Link checks and icon fetches; a run goes on whatever the pages do.
     LinkChecker& link_checker() { return *_link_checker; }
+    // Every link in memory with its search text and category order, for every search.
+    LibraryIndex& library_index() { return *_index; }
 
     // Switches the interface language ("en" or "ar"), saves it and announces it. An unknown code
     // is kept in the file and reads as English next time.
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<UpdateService> _update;
     // After the library and the pictures, which its runs write.
     std::unique_ptr<LinkChecker> _link_checker;
+    std::unique_ptr<LibraryIndex> _index;
 };
 
 }  // namespace pellio
