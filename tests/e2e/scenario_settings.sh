@@ -1,7 +1,8 @@
 # Sourced by run_e2e.sh: the settings dialog opened from the sidebar, Arabic and light chosen in it,
 # both remembered after a restart; screenshots of the dialog in both languages and palettes and of
 # the main window in Arabic light. The dialog is driven with the keyboard: it opens with the
-# focus on the language menu, Tab moves on to the theme menu, Down picks the next entry.
+# focus on the language menu, where Down picks the next language; Tab moves on to the theme menu,
+# where Down only shows the next theme (the dialog stays) and Return chooses it.
 # Click positions are those of the maximised window on the 1440x900 screen with the pinned font.
 
 SETTINGS_BTN_X=125
@@ -54,8 +55,10 @@ settings_run() {
     kill "$pid" 2>/dev/null; rm -rf "$tmp"; return
   fi
 
-  # Light: the dialog closes and the window switches.
+  # Browsing the themes keeps the dialog; choosing light closes it and the window switches.
   settings_keys Tab Down
+  if settings_gone "Settings"; then check "browsing themes keeps the dialog" "closed"; else check "browsing themes keeps the dialog" ok; fi
+  settings_keys Return
   if settings_gone "Settings"; then check "light closes the dialog" ok; else check "light closes the dialog" "still open"; fi
   sleep 1
   settings_open "Settings" "settings-en-light.png" || check "settings after light" "did not open"
@@ -95,7 +98,7 @@ settings_run() {
       *) check "arabic light remembered" "pixel $pixel" ;;
     esac
     if settings_open "$ar_settings" "settings-ar-light-restart.png"; then
-      settings_keys Tab Up
+      settings_keys Tab Up Return
       settings_gone "$ar_settings"
       sleep 1
       settings_open "$ar_settings" "settings-ar-dark.png" || check "arabic dark dialog" "did not open"
