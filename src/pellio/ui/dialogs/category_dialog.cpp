@@ -82,33 +82,7 @@ CategoryDialog::CategoryDialog(QWidget* parent, Session* session) : QDialog(pare
     caption_row->addWidget(btn_rename);
     inner->addLayout(caption_row);
 
-    auto* list_frame =
-        new RoundedFrame(panel, THEME.color(ColorRole::panel2), 12, THEME.color(ColorRole::card_border), 1);
-    padded(inner, 16, 0, 16, 0, 1)->addWidget(list_frame);
-    auto* list_layout = new QVBoxLayout(list_frame);
-    list_layout->setContentsMargins(8, 8, 8, 8);
-    listbox = new QListWidget(list_frame);
-    listbox->setObjectName(QStringLiteral("listbox"));
-    listbox->setAccessibleName(QStringLiteral("Existing Categories"));
-    listbox->setFont(ui_font(BODY_FONT_PX));
-    listbox->setSelectionMode(QAbstractItemView::SingleSelection);
-    listbox->setFrameShape(QFrame::NoFrame);
-    // Editing starts only through rename_selected, which keeps "General" as it is.
-    listbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(listbox, &QListWidget::itemDoubleClicked, this, [this] { rename_selected(); });
-    connect(listbox, &QListWidget::itemChanged, this, &CategoryDialog::_rename_committed);
-    connect(listbox->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        _editing = false;
-        // The view has let its editor go by now (it took the signal first).
-        if (std::exchange(_refresh_after_edit, false)) {
-            refresh();
-        }
-    });
-    listbox->setStyleSheet(
-        QStringLiteral("QListWidget { background: %1; color: %2; border: none; outline: 0; }"
-                       "QListWidget::item:selected { background: %3; color: %2; }")
-            .arg(THEME[ColorRole::panel2], THEME[ColorRole::text], THEME[ColorRole::selected]));
-    list_layout->addWidget(listbox);
+    padded(inner, 16, 0, 16, 0, 1)->addWidget(_build_list(panel));
 
     auto* add_row = new QHBoxLayout;
     add_row->setContentsMargins(16, 12, 16, 0);
@@ -141,6 +115,37 @@ CategoryDialog::CategoryDialog(QWidget* parent, Session* session) : QDialog(pare
     refresh();
     show();
     e_new->setFocus();
+}
+
+QWidget* CategoryDialog::_build_list(QWidget* panel)
+{
+    auto* list_frame =
+        new RoundedFrame(panel, THEME.color(ColorRole::panel2), 12, THEME.color(ColorRole::card_border), 1);
+    auto* list_layout = new QVBoxLayout(list_frame);
+    list_layout->setContentsMargins(8, 8, 8, 8);
+    listbox = new QListWidget(list_frame);
+    listbox->setObjectName(QStringLiteral("listbox"));
+    listbox->setAccessibleName(QStringLiteral("Existing Categories"));
+    listbox->setFont(ui_font(BODY_FONT_PX));
+    listbox->setSelectionMode(QAbstractItemView::SingleSelection);
+    listbox->setFrameShape(QFrame::NoFrame);
+    // Editing starts only through rename_selected, which keeps "General" as it is.
+    listbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(listbox, &QListWidget::itemDoubleClicked, this, [this] { rename_selected(); });
+    connect(listbox, &QListWidget::itemChanged, this, &CategoryDialog::_rename_committed);
+    connect(listbox->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        _editing = false;
+        // The view has let its editor go by now (it took the signal first).
+        if (std::exchange(_refresh_after_edit, false)) {
+            refresh();
+        }
+    });
+    listbox->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; color: %2; border: none; outline: 0; }"
+                       "QListWidget::item:selected { background: %3; color: %2; }")
+            .arg(THEME[ColorRole::panel2], THEME[ColorRole::text], THEME[ColorRole::selected]));
+    list_layout->addWidget(listbox);
+    return list_frame;
 }
 
 void CategoryDialog::_build_shortcuts()

@@ -47,6 +47,8 @@ private:
     void rename_selected();
     void _rename_committed(QListWidgetItem* item);
     void _build_shortcuts();
+    // The framed list of names, editable in place.
+    QWidget* _build_list(QWidget* panel);
 
     // The library (storage, undo history, change signals), not a database connection.
     Library* db;
