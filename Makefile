@@ -3,7 +3,8 @@ PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= 2
 
-.PHONY: deps configure build run test bench package format clean asan tidy
+.PHONY: deps configure build run test bench package format clean asan tidy \
+	windows-toolchain windows windows-package windows-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,6 +45,24 @@ asan:
 tidy: build
 	@bash scripts/install-deps.sh --tidy
 	run-clang-tidy-16 -quiet -p $(BUILD_DIR) -j $(JOBS) '$(CURDIR)/(src|tests|bench)/'
+
+# Windows from Linux (scripts/windows/): Debian's MinGW-w64 toolchain and the Windows libraries
+# built from Debian's source packages (cached under ~/.cache/pellio-windows), pellio.exe with its
+# DLLs in build/windows/deploy, the installer build/windows/Pellio-<version>-win64.exe, and the
+# whole suite plus the installer's end-to-end run under Wine.
+WINDOWS_JOBS ?= 6
+
+windows-toolchain:
+	WINDOWS_JOBS=$(WINDOWS_JOBS) bash scripts/windows/toolchain.sh
+
+windows:
+	WINDOWS_JOBS=$(WINDOWS_JOBS) bash scripts/windows/build.sh build
+
+windows-package:
+	WINDOWS_JOBS=$(WINDOWS_JOBS) bash scripts/windows/build.sh package
+
+windows-test:
+	WINDOWS_JOBS=$(WINDOWS_JOBS) bash scripts/windows/build.sh test
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

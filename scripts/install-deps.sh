@@ -3,6 +3,7 @@
 # Does nothing (and needs no network) when everything is already there.
 #   --asan   also Clang 16 and its sanitizer runtime, for the asan preset
 #   --tidy   also clang-tidy 16, for the checks in .clang-tidy
+#   --windows  also the MinGW-w64 cross compiler, Wine and NSIS, for the Windows build
 set -euo pipefail
 
 PACKAGES=(
@@ -23,7 +24,12 @@ for arg in "$@"; do
   case "$arg" in
     --asan) PACKAGES+=(clang-16 libclang-rt-16-dev) ;;
     --tidy) PACKAGES+=(clang-tidy-16) ;;
-    *) echo "usage: $0 [--asan] [--tidy]" >&2; exit 2 ;;
+    --windows)
+      PACKAGES+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine nsis
+                 qt6-base-dev-tools tcl patch xz-utils zstd perl python3
+                 autoconf automake libtool)
+      ;;
+    *) echo "usage: $0 [--asan] [--tidy] [--windows]" >&2; exit 2 ;;
   esac
 done
 

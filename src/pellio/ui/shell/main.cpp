@@ -9,6 +9,7 @@
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/shell/app.h"
 #include "pellio/ui/shell/command_line.h"
+#include "pellio/ui/shell/console_attach.h"
 #include "pellio/ui/shell/default_seam.h"
 #include "pellio/ui/style/metrics.h"
 #include "pellio/ui/style/text_style.h"
@@ -47,6 +48,9 @@ void bring_to_front(QWidget* window)
 int main(int argc, char** argv)
 {
     // The options of the command line (--import, --backup, ...) run without a window or a display.
+    if (argc > 1) {
+        attach_parent_console();
+    }
     if (const auto status = run_command_line(argc, argv)) {
         return *status;
     }

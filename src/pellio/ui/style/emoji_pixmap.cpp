@@ -18,7 +18,7 @@ QPixmap emoji_pixmap(const QString& text, int pixel_size, qreal device_pixel_rat
         return *it;
     }
     QFont font = ui_font(pixel_size);
-    font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(emoji_font_families());
     const QFontMetrics fm(font);
     const QSize logical(qMax(1, fm.horizontalAdvance(text)), qMax(1, fm.height()));
     QPixmap pm(logical * device_pixel_ratio);

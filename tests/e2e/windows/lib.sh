@@ -1,0 +1,64 @@
+# Helpers of the Windows end-to-end run (sourced by run.sh): an X server, Wine prefixes of their
+# own, waiting for windows and files. Every wait is bounded.
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && [ -n "${art:-}" ]; then
+    import -display "$DISPLAY" -window root "$art/failure.png" 2>/dev/null || true
+  fi
+  exit 1
+}
+
+start_x() {
+  local fd_file
+  fd_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$fd_file")"
+  rm -f "$fd_file"
+  openbox >/dev/null 2>&1 &
+  openbox_pid=$!
+  sleep 0.5
+}
+
+stop_x() {
+  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+}
+
+# new_prefix FOLDER USER: a fresh Windows 10 prefix whose profile is named USER.
+new_prefix() {
+  export WINEPREFIX="$1"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  USER="$2" USERNAME="$2" LOGNAME="$2" wineboot --init >/dev/null 2>&1
+  wineserver -w
+  winecfg -v win10 >/dev/null 2>&1
+  wineserver -p
+  profile="$WINEPREFIX/drive_c/users/$2"
+  [ -d "$profile" ] || e2e_fail "no profile folder $profile"
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+wait_for() {
+  local seconds="$1" i
+  shift
+  for ((i = 0; i < seconds * 5; i++)); do
+    if "$@" >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+main_window() {
+  xdotool search --onlyvisible --name "^${1:-Pellio - VORNA Pro}\$" | head -n 1 | grep .
+}
+
+no_process() {
+  ! pgrep -f "$1" >/dev/null
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Windows program end to end under Wine on Xvfb, in a Wine prefix of its own:
+#  1. the installer installs silently; the installed pellio.exe opens "Pellio - VORNA Pro"
+#     (screenshot kept); a second start brings that window forward and exits 0; --export from
+#     cmd.exe writes the file; the uninstaller leaves the data folder;
+#  2. the self-update for real: a newer installer offered by a local update server is checked,
+#     downloaded, verified and handed to run_update.bat through the settings dialog, and the new
+#     version starts by itself;
+#  3. step 2 once more with a profile (and so a temporary folder) named in Arabic and accented
+#     letters.
+# Usage: run.sh BUILD_DIR TOOLCHAIN_PREFIX       Artefacts: BUILD_DIR/e2e/
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+build="$(cd "$1" && pwd)"
+prefix="$2"
+art="$build/e2e"
+rm -rf "$art"
+mkdir -p "$art"
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset WINEPATH
+# shellcheck source=tests/e2e/windows/lib.sh
+source "$here/lib.sh"
+installer="$(ls "$build"/Pellio-*-win64.exe | head -n 1)"
+[ -f "$installer" ] || e2e_fail "no installer in $build"
+start_x
+trap 'wineserver -k 2>/dev/null || true; stop_x' EXIT
+
+install_dir_unix() { echo "$WINEPREFIX/drive_c/Program Files/Pellio"; }
+APP='C:\Program Files\Pellio\pellio.exe'
+
+# ---- 1. install, start, second start, export, uninstall ----------------------------------------
+t0=$(date +%s)
+new_prefix "$build/wine-e2e" pellio
+wine "$installer" /S
+[ -f "$(install_dir_unix)/pellio.exe" ] || e2e_fail "the installer did not install pellio.exe"
+[ -f "$(install_dir_unix)/THIRD-PARTY-NOTICES.txt" ] || e2e_fail "no third-party notices installed"
+find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Pellio*.lnk' | grep -q . ||
+  e2e_fail "no Start menu entry"
+echo "PASS installed silently ($(($(date +%s) - t0)) s)"
+
+version_out="$(wine cmd.exe /c "$APP" --version 2>&1 | tr -d '\r')"
+echo "$version_out" | grep -q '^Pellio [0-9]' || e2e_fail "--version from cmd.exe printed: $version_out"
+echo "PASS --version from cmd.exe: $version_out"
+
+wine "$APP" >"$art/first.log" 2>&1 &
+first=$!
+wait_for 60 main_window || e2e_fail "no window \"Pellio - VORNA Pro\""
+window="$(main_window)"
+sleep 2
+import -display "$DISPLAY" -window root "$art/window.png"
+echo "PASS the window \"Pellio - VORNA Pro\" appeared (screenshot $art/window.png)"
+
+# Something else in front, then the second start.
+xdotool windowminimize "$window" || true
+sleep 1
+set +e
+timeout 60 wine "$APP"
+second=$?
+set -e
+[ "$second" -eq 0 ] || e2e_fail "the second start exited $second"
+wait_for 10 main_window || e2e_fail "the window did not come back to the front"
+[ "$(main_window)" = "$window" ] || e2e_fail "the second start opened a window of its own"
+echo "PASS a second start brought the window forward and exited 0"
+
+wine cmd.exe /c "$APP" --export 'C:\users\pellio\export.html' >"$art/export.log" 2>&1
+grep -qi "bookmark" "$profile/export.html" || e2e_fail "--export wrote no bookmark file"
+echo "PASS --export from cmd.exe wrote the file"
+
+wmctrl -i -c "$window"
+wait_for 30 bash -c "! kill -0 $first" || e2e_fail "the program did not end after its window closed"
+data="$profile/AppData/Local/voRNA_pro_pellio"
+[ -d "$data" ] || e2e_fail "no data folder $data"
+wine "$(install_dir_unix)/Uninstall.exe" /S '_?=C:\Program Files\Pellio'
+wait_for 30 bash -c "[ ! -e '$(install_dir_unix)/pellio.exe' ]" || e2e_fail "the uninstaller left pellio.exe"
+[ -d "$data" ] || e2e_fail "the uninstaller removed the data folder"
+echo "PASS uninstalled; the data folder stayed"
+wineserver -k
+
+# ---- 2. and 3. the self-update ------------------------------------------------------------------
+bash "$here/update.sh" "$build" "$prefix" "$art" pellio
+bash "$here/update.sh" "$build" "$prefix" "$art" "José_مريم"
+echo "Windows end to end: all passed"
