@@ -173,7 +173,7 @@ build_qtimageformats() {
   done
   cmake -S "$src" -B "$WORK/b/qtimageformats" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DFEATURE_system_webp=OFF -DFEATURE_system_tiff=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
+    -DFEATURE_system_webp=OFF -DFEATURE_tiff=OFF -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
   cmake --build "$WORK/b/qtimageformats" -j "$JOBS"
   cmake --install "$WORK/b/qtimageformats"
 }

@@ -36,6 +36,44 @@ void FreshStateListener::OnTestEnd(const ::testing::TestInfo&)
     _dir.reset();
 }
 
+QStringList temp_path_variables()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("TMP"), QStringLiteral("TEMP")};
+#else
+    return {QStringLiteral("TMPDIR")};
+#endif
+}
+
+const char* home_variable()
+{
+#ifdef Q_OS_WIN
+    return "USERPROFILE";
+#else
+    return "HOME";
+#endif
+}
+
+ScopedTempPath::ScopedTempPath(const QString& path)
+{
+    for (const QString& name : temp_path_variables()) {
+        const QByteArray key = name.toLatin1();
+        _saved.push_back({key, qEnvironmentVariableIsSet(key.constData()), qgetenv(key.constData())});
+        qputenv(key.constData(), path.toUtf8());
+    }
+}
+
+ScopedTempPath::~ScopedTempPath()
+{
+    for (const Saved& s : _saved) {
+        if (s.was_set) {
+            qputenv(s.name.constData(), s.value);
+        } else {
+            qunsetenv(s.name.constData());
+        }
+    }
+}
+
 QString local_app_data()
 {
     return g_local_app_data;

@@ -78,6 +78,32 @@ echo "PASS uninstalled; the data folder stayed"
 wineserver -k
 
 # ---- 2. and 3. the self-update ------------------------------------------------------------------
-bash "$here/update.sh" "$build" "$prefix" "$art" pellio
-bash "$here/update.sh" "$build" "$prefix" "$art" "José_مريم"
+# Two installers whose program asks the local update server: this version, and a newer one built
+# from a copy of this tree with the next patch number.
+port="${PELLIO_E2E_UPDATE_PORT:-47631}"
+old_version="$(sed -nE 's/^project\(Pellio VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")"
+new_version="${old_version%.*}.$((${old_version##*.} + 1))"
+newer_src="$build/update-src"
+rm -rf "$newer_src"
+mkdir -p "$newer_src"
+(cd "$root" && tar --exclude=./build -cf - .) | tar -xf - -C "$newer_src"
+sed -i -E "s/^project\(Pellio VERSION [0-9.]+/project(Pellio VERSION $new_version/" "$newer_src/CMakeLists.txt"
+make_installer() {  # SOURCE BUILD
+  if [ ! -f "$2/CMakeCache.txt" ]; then
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" -DPELLIO_WINDOWS_PREFIX="$prefix" \
+      -DPELLIO_BUILD_TESTS=OFF -DPELLIO_BUILD_BENCH=OFF \
+      -DPELLIO_UPDATE_BASE_URL="http://127.0.0.1:$port" >/dev/null
+  fi
+  cmake --build "$2" -j "${WINDOWS_JOBS:-6}" >/dev/null
+  (cd "$2" && rm -f Pellio-*-win64.exe && cpack -G NSIS >/dev/null)
+}
+t0=$(date +%s)
+make_installer "$root" "$build/update-old"
+make_installer "$newer_src" "$build/update-new"
+echo "PASS built the installers of $old_version and $new_version for the update run ($(($(date +%s) - t0)) s)"
+export UPDATE_OLD="$(ls "$build"/update-old/Pellio-*-win64.exe)" UPDATE_NEW="$(ls "$build"/update-new/Pellio-*-win64.exe)"
+export UPDATE_PORT="$port" UPDATE_NEW_VERSION="$new_version"
+bash "$here/update.sh" "$build" "$art" pellio
+bash "$here/update.sh" "$build" "$art" "José_مريم"
 echo "Windows end to end: all passed"
