@@ -14,13 +14,14 @@ what="${1:-build}"
 
 prefix="$(bash scripts/windows/toolchain.sh | tail -n 1)"
 started=$(date +%s)
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DPELLIO_WINDOWS_PREFIX="$prefix" -DPELLIO_WERROR=ON -DPELLIO_BUILD_BENCH=OFF \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine-run.sh" \
-    -DCMAKE_INSTALL_PREFIX="$root/$build/deploy"
-fi
+# GCC 12 reports -Wrestrict inside libstdc++'s string code where nothing overlaps (a known false
+# positive that its -O2 inlining for this target brings out).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DPELLIO_WINDOWS_PREFIX="$prefix" -DPELLIO_WERROR=ON -DPELLIO_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-Wno-restrict" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine-run.sh" \
+  -DCMAKE_INSTALL_PREFIX="$root/$build/deploy" >/dev/null
 cmake --build "$build" -j "$jobs"
 rm -rf "$build/deploy"
 cmake --install "$build" >/dev/null
