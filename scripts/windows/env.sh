@@ -15,7 +15,7 @@ wine_start() {
     wineserver -w
     winecfg -v win10 >/dev/null 2>&1
   fi
-  wineserver -p
+  wineserver -p 2>/dev/null || true
   wine cmd.exe /c exit 0 >/dev/null 2>&1
 }
 

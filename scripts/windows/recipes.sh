@@ -147,12 +147,13 @@ build_qtbase() {
   src="$(fetch_source qt6-base)"
   # Debian's security fixes; its other patches are about Debian's own build.
   apply_debian_patches "$src" 'CVE'
-  # Host tools (moc, rcc, uic) are Debian's own Qt of the same version.
+  # Host tools (moc, rcc, uic) are Debian's own Qt of the same version. ICU (built before) gives
+  # QStringDecoder the legacy charsets web pages still declare.
   cmake_project qtbase "$src" -DBUILD_SHARED_LIBS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_pkg_config=OFF -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
-    -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
+    -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=ON -DFEATURE_zstd=OFF \
     -DFEATURE_glib=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_testlib=ON \
     -DFEATURE_tabletevent=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF \
     -DFEATURE_system_jpeg=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \

@@ -48,7 +48,7 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
-say "building into $prefix (first build: about 12 minutes at -j6)"
+say "building into $prefix (a first build takes 12 to 25 minutes at -j6)"
 work="$cache/build-$key"
 mkdir -p "$prefix/share/pellio" "$work"
 printf '%s\n' "gcc $compiler" "recipe $recipe" >"$prefix/share/pellio/versions.txt"

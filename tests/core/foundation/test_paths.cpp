@@ -55,6 +55,22 @@ TEST(AppDataDir, FromLocalAppData)
     EXPECT_EQ(app_data_dir(), dir);  // an existing folder is fine
 }
 
+#ifdef Q_OS_WIN
+// Windows reads the profile folder from the account, never from a variable, so the real one is
+// used; a folder the test made is taken away again.
+TEST(AppDataDir, UnsetUsesHomeAppDataLocal)
+{
+    EnvGuard local("LOCALAPPDATA");
+    qunsetenv("LOCALAPPDATA");
+    const QString expected = QDir(QDir::homePath()).filePath("AppData/Local/voRNA_pro_pellio");
+    const bool existed = QDir(expected).exists();
+    EXPECT_EQ(app_data_dir(), expected);
+    EXPECT_TRUE(QDir(expected).exists());
+    if (!existed) {
+        QDir(expected).removeRecursively();
+    }
+}
+#else
 TEST(AppDataDir, UnsetUsesHomeAppDataLocal)
 {
     EnvGuard local("LOCALAPPDATA");
@@ -65,6 +81,7 @@ TEST(AppDataDir, UnsetUsesHomeAppDataLocal)
     EXPECT_EQ(app_data_dir(), QDir(fake_home.path()).filePath("AppData/Local/voRNA_pro_pellio"));
     EXPECT_TRUE(QDir(fake_home.path()).exists("AppData/Local/voRNA_pro_pellio"));
 }
+#endif
 
 TEST(AppDataDir, EmptyMeansWorkingDirectory)
 {
@@ -75,8 +92,15 @@ TEST(AppDataDir, EmptyMeansWorkingDirectory)
     qputenv("LOCALAPPDATA", "");
     const QString dir = app_data_dir();
     QDir::setCurrent(saved);
+#ifdef Q_OS_WIN
+    // Windows keeps no empty variable: setting one removes it, so the profile's folder is used.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LOCALAPPDATA"));
+    EXPECT_EQ(dir, QDir(QDir::homePath()).filePath("AppData/Local/voRNA_pro_pellio"));
+    EXPECT_FALSE(QDir(cwd.path()).exists("voRNA_pro_pellio"));
+#else
     EXPECT_EQ(dir, "voRNA_pro_pellio");
     EXPECT_TRUE(QDir(cwd.path()).exists("voRNA_pro_pellio"));
+#endif
 }
 
 struct LoadCase {

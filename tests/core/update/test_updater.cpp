@@ -4,6 +4,7 @@
 #include "pellio/core/update/updater.h"
 #include "support/scoped_trust.h"
 #include "support/scripted_seam.h"
+#include "support/test_env.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 using namespace pellio;
@@ -84,19 +86,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_tmp.isValid());
-        _old_tmpdir = qgetenv("TMPDIR");
-        _had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("TMPDIR", _tmp.path().toUtf8());
+        _temp_path = std::make_unique<pellio::testing::ScopedTempPath>(_tmp.path());
         ASSERT_EQ(QDir(QDir::tempPath()).canonicalPath(), QDir(_tmp.path()).canonicalPath());
     }
-    void TearDown() override
-    {
-        if (_had_tmpdir) {
-            qputenv("TMPDIR", _old_tmpdir);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    }
+    void TearDown() override { _temp_path.reset(); }
     QString updates_dir() const { return QDir(_tmp.path()).filePath(QStringLiteral("vorna_pellio_updates")); }
     QStringList updates_files() const
     {
@@ -106,8 +99,7 @@ protected:
     }
 
     QTemporaryDir _tmp;
-    QByteArray _old_tmpdir;
-    bool _had_tmpdir = false;
+    std::unique_ptr<pellio::testing::ScopedTempPath> _temp_path;
 };
 
 // ---- versions --------------------------------------------------------------------------------

@@ -34,10 +34,12 @@ new_prefix() {
   export WINEPREFIX="$1"
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
-  USER="$2" USERNAME="$2" LOGNAME="$2" wineboot --init >/dev/null 2>&1
+  # Wine names the profile after the Unix user of each start.
+  export USER="$2" USERNAME="$2" LOGNAME="$2"
+  wineboot --init >/dev/null 2>&1
   wineserver -w
   winecfg -v win10 >/dev/null 2>&1
-  wineserver -p
+  wineserver -p 2>/dev/null || true
   profile="$WINEPREFIX/drive_c/users/$2"
   [ -d "$profile" ] || e2e_fail "no profile folder $profile"
 }

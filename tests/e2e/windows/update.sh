@@ -30,11 +30,48 @@ wait_for 60 main_window || e2e_fail "the older version opened no window"
 window="$(main_window)"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 sleep 1
-# The settings button is the sidebar's last; the dialog's button checks for updates.
-click_in "$window" settings
-wait_for 20 main_window "Settings" || e2e_fail "the settings dialog did not open"
-click_in "$(main_window Settings)" check_updates
-# "Update available: VERSION. Download and install?" -> Yes; then "Installing..." -> OK.
-answer_box "Update available" Return
+# The window fills the screen of the X server; the settings button is the sidebar's last, and the
+# dialog's "Check for updates" sits beside the current version.
+xdotool mousemove --window "$window" 145 267 click 1
+wait_for 20 main_window Settings || e2e_fail "the settings dialog did not open"
+dialog="$(main_window Settings)"
+sleep 1
+import -display "$DISPLAY" -window root "$art/update-settings-$tag.png"
+xdotool mousemove --window "$dialog" 300 258 click 1
+# "Update available: VERSION. Download and install?" Yes, then "Installing..." OK.
+press_on_box() {  # TITLE KEY
+  local box
+  box="$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)"
+  [ -n "$box" ] || return 1
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  xdotool key --window "$box" "$2"
+}
+wait_for 30 press_on_box "Update available" Return || e2e_fail "no question about the update"
 wait_for 60 grep -q "GET /api/pellio/download" "$art/update-server-$tag.log" ||
   e2e_fail "the program did not download the installer"
+script="$(find "$profile/AppData/Local/Temp" -name run_update.bat 2>/dev/null | head -n 1)"
+wait_for 30 press_on_box "Updates" Return || true
+echo "PASS checked, downloaded and handed over to run_update.bat ($user)"
+
+# The installer's pages (and its question about removing the older version) take Return until the
+# newer version's window appears.
+new_running() {
+  main_window >/dev/null && wine cmd.exe /c "$APP" --version 2>/dev/null | tr -d '\r' |
+    grep -qx "Pellio $UPDATE_NEW_VERSION"
+}
+for _ in $(seq 90); do
+  new_running && break
+  for box in $(xdotool search --onlyvisible --name "Pellio" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$box" 2>/dev/null)" = "Pellio - VORNA Pro" ] && continue
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+    xdotool key --window "$box" Return 2>/dev/null || true
+  done
+  sleep 2
+done
+import -display "$DISPLAY" -window root "$art/update-after-$tag.png"
+new_running || e2e_fail "the newer version did not start by itself ($user)"
+[ -n "$script" ] || e2e_fail "no run_update.bat in the temporary folder"
+echo "PASS the installer ran and $UPDATE_NEW_VERSION started by itself ($user)"
+wmctrl -c "Pellio - VORNA Pro" || true
+wait_for 30 bash -c '! xdotool search --onlyvisible --name "^Pellio - VORNA Pro$" | grep -q .' || true
+wineserver -k

@@ -42,9 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_tmp.isValid());
-        _had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
-        _old_tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", _tmp.path().toUtf8());
+        _temp_path = std::make_unique<ScopedTempPath>(_tmp.path());
         _trust = std::make_unique<ScopedTrust>(srv.certificate_pem());
         SettingsTest::SetUp();
         point_at(srv.url(QStringLiteral("/api/pellio/check")));
@@ -60,11 +58,7 @@ protected:
         SettingsTest::TearDown();
         srv.stop();
         _trust.reset();
-        if (_had_tmpdir) {
-            qputenv("TMPDIR", _old_tmpdir);
-        } else {
-            qunsetenv("TMPDIR");
-        }
+        _temp_path.reset();
     }
 
     UpdateService& service() { return app->session()->update(); }
@@ -113,8 +107,7 @@ protected:
 
 private:
     std::unique_ptr<ScopedTrust> _trust;
-    bool _had_tmpdir = false;
-    QByteArray _old_tmpdir;
+    std::unique_ptr<ScopedTempPath> _temp_path;
 };
 
 TEST_F(UpdateFlowTest, SameVersionWithOrWithoutVIsUpToDate)
@@ -460,7 +453,9 @@ TEST_F(UpdateFlowTest, ClosingTheWindowDuringADownloadEndsTheProcessAtOnce)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LOCALAPPDATA", data.path());
-    env.insert("TMPDIR", _tmp.path());
+    for (const QString& name : temp_path_variables()) {
+        env.insert(name, _tmp.path());
+    }
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(UPDATE_EXIT_CHILD), {srv.url("/api/pellio/check"), ca_file});
     ASSERT_TRUE(child.waitForStarted(5000));
