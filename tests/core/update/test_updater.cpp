@@ -390,7 +390,8 @@ TEST(UpdaterScript, MatchesGoldenFiles)
          R"(C:\Program Files\Pellio\Pellio.exe)"},
         {"script_exe.bat", R"(C:\Users\Ann\AppData\Local\Temp\vorna_pellio_updates\PellioSetup.exe)",
          R"(C:\Program Files\Pellio\Pellio.exe)"},
-        // A percent sign is doubled, or cmd would expand %PATH% inside the quotes.
+        // A percent sign is doubled, or cmd would expand %PATH% inside the quotes; a path that is
+        // not plain ASCII goes through a variable, since cmd reads the file in its code page.
         {"script_percent.bat", R"(C:\Users\100%\AppData\Local\Temp\vorna_pellio_updates\PellioSetup.exe)",
          QString::fromUtf8(R"(D:\Apps\Pellio %PATH%\Péllio.exe)")},
     };
@@ -439,6 +440,19 @@ TEST_F(Updater, LaunchWritesScriptAndStartsCmd)
     // A second launch replaces the script rather than appending to it.
     launch_installer_and_restart(QDir(updates_dir()).filePath("PellioSetup.exe"));
     EXPECT_FALSE(read_all(script).contains("msiexec"));
+}
+
+TEST_F(Updater, LaunchHandsPathsBeyondAsciiOverAsVariables)
+{
+    const QString installer = QDir(updates_dir()).filePath(QString::fromUtf8("مثبّت_é.exe"));
+    launch_installer_and_restart(installer);
+    const QByteArray script = read_all(QDir(updates_dir()).filePath("run_update.bat"));
+    EXPECT_TRUE(script.contains("start \"\" /wait \"%PELLIO_UPDATE_INSTALLER%\""));
+    EXPECT_EQ(qEnvironmentVariable("PELLIO_UPDATE_INSTALLER"), QDir::toNativeSeparators(installer));
+    EXPECT_EQ(qEnvironmentVariable("PELLIO_UPDATE_APP"), QDir::toNativeSeparators(_current_app_path()));
+    for (const char c : script) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << "the script holds a byte beyond ASCII";
+    }
 }
 
 TEST_F(Updater, LaunchReportsAProcessThatDidNotStart)

@@ -2,5 +2,5 @@
 setlocal
 start "" /wait "C:\Users\100%%\AppData\Local\Temp\vorna_pellio_updates\PellioSetup.exe"
 timeout /t 2 /nobreak >nul
-start "" "D:\Apps\Pellio %%PATH%%\Péllio.exe"
+start "" "%PELLIO_UPDATE_APP%"
 endlocal

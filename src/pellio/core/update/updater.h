@@ -110,7 +110,9 @@ void verify_installer_sha256(const QString& installer_path, const std::optional<
 // The path that starts the application again.
 QString _current_app_path();
 
-// The exact bytes of "run_update.bat" for these two paths.
+// The exact bytes of "run_update.bat" for these two paths. A path that is not plain ASCII is
+// written as %PELLIO_UPDATE_INSTALLER% or %PELLIO_UPDATE_APP%, which launch_installer_and_restart
+// sets for cmd.exe.
 QByteArray _update_script(const QString& installer_path, const QString& app_path);
 
 // Writes "run_update.bat" and starts it detached through cmd.exe.

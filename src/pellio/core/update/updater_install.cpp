@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <stdexcept>
 
@@ -33,6 +35,37 @@ QString quote_for_batch(const QString& path)
     QString escaped = QDir::toNativeSeparators(path);
     escaped.replace(u'%', QStringLiteral("%%"));
     return u'"' + escaped + u'"';
+}
+
+// cmd reads a batch file in the console's code page, never as UTF-8, so a path with anything but
+// plain ASCII in it (an Arabic or accented profile name) reaches the script as a variable that
+// cmd.exe inherits from this process; cmd keeps such a value as it is.
+const char* const INSTALLER_VARIABLE = "PELLIO_UPDATE_INSTALLER";
+const char* const APP_VARIABLE = "PELLIO_UPDATE_APP";
+
+bool plain_ascii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
+QString batch_path(const QString& path, const char* variable)
+{
+    if (plain_ascii(path)) {
+        return quote_for_batch(path);
+    }
+    return u"\"%" + QLatin1StringView(variable) + u"%\"";
+}
+
+void set_inherited_variable(const char* name, const QString& value)
+{
+#ifdef Q_OS_WIN
+    // The wide call keeps every character; the narrow one would go through the ANSI code page.
+    _wputenv_s(reinterpret_cast<const wchar_t*>(QString::fromLatin1(name).utf16()),
+               reinterpret_cast<const wchar_t*>(value.utf16()));
+#else
+    qputenv(name, value.toUtf8());
+#endif
 }
 
 }  // namespace
@@ -106,9 +139,9 @@ QByteArray _update_script(const QString& installer_path, const QString& app_path
         QStringLiteral("@echo off"),
         QStringLiteral("setlocal"),
         (msi ? QStringLiteral("start \"\" /wait msiexec /i ") : QStringLiteral("start \"\" /wait ")) +
-            quote_for_batch(installer_path),
+            batch_path(installer_path, INSTALLER_VARIABLE),
         QStringLiteral("timeout /t 2 /nobreak >nul"),
-        QStringLiteral("start \"\" ") + quote_for_batch(app_path),
+        QStringLiteral("start \"\" ") + batch_path(app_path, APP_VARIABLE),
         QStringLiteral("endlocal"),
     };
     return lines.join(QStringLiteral("\r\n")).toUtf8();
@@ -123,6 +156,8 @@ void launch_installer_and_restart(const QString& installer_path)
         !file.commit()) {
         throw std::runtime_error(QString("Cannot write " + script + ": " + file.errorString()).toStdString());
     }
+    set_inherited_variable(INSTALLER_VARIABLE, QDir::toNativeSeparators(installer_path));
+    set_inherited_variable(APP_VARIABLE, QDir::toNativeSeparators(app_path));
     if (!seam().start_detached(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), script})) {
         throw std::runtime_error(QString("Cannot start cmd.exe for " + script).toStdString());
     }
