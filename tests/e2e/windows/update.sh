@@ -46,7 +46,8 @@ press_on_box() {  # TITLE KEY
   xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
   xdotool key --window "$box" "$2"
 }
-wait_for 30 press_on_box "Update available" Return || e2e_fail "no question about the update"
+# Its default button is No.
+wait_for 30 press_on_box "Update available" alt+y || e2e_fail "no question about the update"
 wait_for 60 grep -q "GET /api/pellio/download" "$art/update-server-$tag.log" ||
   e2e_fail "the program did not download the installer"
 script="$(find "$profile/AppData/Local/Temp" -name run_update.bat 2>/dev/null | head -n 1)"
