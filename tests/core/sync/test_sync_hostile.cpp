@@ -136,7 +136,11 @@ TEST_F(SyncHostileTest, APictureThatIsAPipeOrALinkToADeviceIsNotReadAndHoldsNoth
         const QString target = QDir(pictures_of(*a)).filePath(published.front());
         ASSERT_TRUE(QFile::remove(target));
         if (std::string(kind) == "fifo") {
+#ifdef Q_OS_WIN
+            GTEST_SKIP() << "Windows has no FIFOs or device files in its folders";
+#else
             ASSERT_EQ(mkfifo(target.toLocal8Bit().constData(), 0600), 0);
+#endif
         } else {
             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), target));
         }

@@ -10,16 +10,18 @@ e2e_fail() {
 }
 
 start_x() {
-  local fd_file
-  fd_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$fd_file" ] && break
-    sleep 0.1
+  local n
+  # A display of its own, far from the numbers other runs on this machine pick first.
+  for _ in $(seq 20); do
+    n=$((300 + RANDOM % 600))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    if wait_for 10 xdpyinfo; then
+      break
+    fi
   done
-  export DISPLAY=":$(head -n 1 "$fd_file")"
-  rm -f "$fd_file"
   openbox >/dev/null 2>&1 &
   openbox_pid=$!
   sleep 0.5

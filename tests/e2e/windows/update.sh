@@ -50,7 +50,6 @@ press_on_box() {  # TITLE KEY
 wait_for 30 press_on_box "Update available" alt+y || e2e_fail "no question about the update"
 wait_for 60 grep -q "GET /api/pellio/download" "$art/update-server-$tag.log" ||
   e2e_fail "the program did not download the installer"
-script="$(find "$profile/AppData/Local/Temp" -name run_update.bat 2>/dev/null | head -n 1)"
 wait_for 30 press_on_box "Updates" Return || true
 echo "PASS checked, downloaded and handed over to run_update.bat ($user)"
 
@@ -69,8 +68,9 @@ for _ in $(seq 90); do
   done
   sleep 2
 done
-import -display "$DISPLAY" -window root "$art/update-after-$tag.png"
+import -display "$DISPLAY" -window root "$art/update-after-$tag.png" || true
 new_running || e2e_fail "the newer version did not start by itself ($user)"
+script="$(find "$profile" -name run_update.bat 2>/dev/null | head -n 1)"
 [ -n "$script" ] || e2e_fail "no run_update.bat in the temporary folder"
 echo "PASS the installer ran and $UPDATE_NEW_VERSION started by itself ($user)"
 wmctrl -c "Pellio - VORNA Pro" || true
