@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -82,9 +83,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_tmp.isValid());
-        _had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
-        _old_tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", _tmp.path().toUtf8());
+        _temp_path = std::make_unique<pellio::testing::ScopedTempPath>(_tmp.path());
         srv.server().Get("/check", [this](const httplib::Request&, httplib::Response& res) {
             const std::lock_guard lock(_answer_mutex);
             res.set_content(_answer, "application/json");
@@ -101,11 +100,7 @@ protected:
     {
         srv.stop();
         _trust.reset();
-        if (_had_tmpdir) {
-            qputenv("TMPDIR", _old_tmpdir);
-        } else {
-            qunsetenv("TMPDIR");
-        }
+        _temp_path.reset();
     }
 
     // A manifest for `installer` at /dl, issued a minute ago and good for an hour, with `change`
@@ -184,8 +179,7 @@ private:
     std::mutex _answer_mutex;
     std::string _answer;
     std::unique_ptr<ScopedTrust> _trust;
-    bool _had_tmpdir = false;
-    QByteArray _old_tmpdir;
+    std::unique_ptr<pellio::testing::ScopedTempPath> _temp_path;
 };
 
 // The manifest, not the answer's own members, says what is downloaded and checked.

@@ -433,8 +433,9 @@ TEST_F(Updater, LaunchWritesScriptAndStartsCmd)
     EXPECT_EQ(QFileInfo(app).canonicalFilePath(),
               QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     const QByteArray expected = "@echo off\r\nsetlocal\r\nstart \"\" /wait msiexec /i \"" +
-                                installer.toUtf8() + "\"\r\ntimeout /t 2 /nobreak >nul\r\nstart \"\" \"" +
-                                app.toUtf8() + "\"\r\nendlocal";
+                                QDir::toNativeSeparators(installer).toUtf8() +
+                                "\"\r\ntimeout /t 2 /nobreak >nul\r\nstart \"\" \"" +
+                                QDir::toNativeSeparators(app).toUtf8() + "\"\r\nendlocal";
     EXPECT_EQ(read_all(script), expected);
 
     // A second launch replaces the script rather than appending to it.
