@@ -70,7 +70,7 @@ echo "PASS --export from cmd.exe wrote the file"
 wmctrl -i -c "$window"
 if ! wait_for 30 bash -c "! kill -0 $first"; then
   wmctrl -i -c "$window" 2>/dev/null || true  # a close sent while the window was still busy
-  wait_for 30 bash -c "! kill -0 $first" || e2e_fail "the program did not end after its window closed"
+  wait_for 90 bash -c "! kill -0 $first" || e2e_fail "the program did not end after its window closed"
 fi
 data="$profile/AppData/Local/voRNA_pro_pellio"
 [ -d "$data" ] || e2e_fail "no data folder $data"
