@@ -1,7 +1,8 @@
 # Thin wrapper over CMake presets. CI builds with warnings as errors.
 PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
-JOBS ?= 2
+# As many jobs as the machine has cores; JOBS=N on the command line overrides.
+JOBS ?= $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 .PHONY: deps configure build run test bench package format clean asan tidy \
 	windows-toolchain windows windows-package windows-test

@@ -63,9 +63,10 @@ shown as a grid of icons or as a list; notes are coloured, dragged, pinned\n\
 and edited on the board. It imports the bookmarks of web browsers and\n\
 exports them as a bookmark HTML file. The interface is in English or\n\
 Arabic, dark or light.")
-# Libraries from the program itself; what it loads by name is added by hand: the font it pins,
-# and the image plugins and the emoji font it uses when they are there.
+# Libraries from the program itself; what it loads by name is added by hand: the font it pins and
+# the emoji font that draws the link and pin marks of every tile and note (without it they are empty
+# boxes), and the image plugins it uses when they are there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, libqt6svg6, fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -39,4 +39,10 @@ expect "package builds the program and the package files" \
   'grep -q -- "^cmake --build .*--target pellio pellio_package_files\$" <<<"$package_lines"'
 expect "package runs cpack in the build tree" 'grep -q "^cd build/default && cpack" <<<"$package_lines"'
 
+# As many jobs as the machine has cores, unless JOBS says otherwise.
+cores=$(getconf _NPROCESSORS_ONLN)
+expect "build runs a job per core" "build_lines build | grep -q -- '-j $cores\$'"
+expect "JOBS overrides the job count" \
+  "make -n -C '$src' --no-print-directory build PRESET=default JOBS=7 2>/dev/null | grep -q -- '-j 7\$'"
+
 [ "$failures" -eq 0 ]

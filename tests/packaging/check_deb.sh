@@ -37,6 +37,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 check "dependencies computed from the program" 'grep -q "libqt6widgets6 (>=" <<<"$depends" && grep -q "libc6 (>=" <<<"$depends"'
 check "the pinned font is a dependency" 'grep -q "fonts-dejavu-core" <<<"$depends"'
+# Without it the link and pin marks of every tile and note are empty boxes.
+check "the emoji font is a dependency" 'grep -q "fonts-noto-color-emoji" <<<"$depends"'
 # Without maintainer scripts nothing runs on removal, so the user's data folder stays.
 check "no maintainer scripts" '! dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq "(pre|post)(inst|rm)$"'
 
@@ -55,6 +57,22 @@ done
 check "manual page" 'zcat "$root/usr/share/man/man1/pellio.1.gz" | grep -q "^\.TH PELLIO 1 .*\"Pellio $version\""'
 check "copyright and changelog" '[ -f "$root/usr/share/doc/pellio/copyright" ] && zcat "$root/usr/share/doc/pellio/changelog.gz" | head -n1 | grep -q "^pellio ($version)"'
 check "metadata names this release" 'grep -q "<release version=\"$version\"" "$metainfo"'
+check "metadata has release notes, a bug tracker and help" \
+  'grep -A2 "<release version=\"$version\"" "$metainfo" | grep -q "<description>" && grep -q "<url type=\"bugtracker\">" "$metainfo" && grep -q "<url type=\"help\">" "$metainfo"'
+check "desktop entry named in Arabic" 'grep -q "^Name\[ar\]=" "$desktop" && grep -q "^GenericName\[ar\]=" "$desktop"'
+copyright="$root/usr/share/doc/pellio/copyright"
+check "copyright credits what is built in" 'grep -q "SQLiteCpp" "$copyright" && grep -q "nlohmann/json" "$copyright" && grep -q "^License: Expat" "$copyright"'
+manual=$(zcat "$root/usr/share/man/man1/pellio.1.gz")
+check "manual page has FILES and SEE ALSO" 'grep -q "^\.SH FILES" <<<"$manual" && grep -q "^\.SH SEE ALSO" <<<"$manual"'
+
+# Built with Debian's hardening: position-independent, relro and bind-now, a stack protector and
+# fortified calls; and without the build's paths in it.
+program="$root/usr/bin/pellio"
+check "position-independent program" 'grep -q "Type:.*DYN" <<<"$(readelf -h "$program")"'
+check "relro and bind-now" 'grep -q GNU_RELRO <<<"$(readelf -lW "$program")" && grep -Eq "BIND_NOW|FLAGS_1.*NOW" <<<"$(readelf -dW "$program")"'
+symbols=$(readelf --dyn-syms -W "$program")
+check "stack protector and fortified calls" 'grep -q __stack_chk_fail <<<"$symbols" && grep -Eq "__[a-z]+_chk@" <<<"$symbols"'
+check "no build path in the program" '! grep -aqF "$src/" "$program" && ! grep -aqF "$build/" "$program"'
 # The software centre's pictures are published from packaging/screenshots.
 for shot in $(sed -n 's|.*<image>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo"); do
   check "screenshot $shot" '[ -f "$src/packaging/screenshots/$shot" ]'
@@ -77,6 +95,11 @@ out=$(run --version); status=$?
 check "--version" '[ $status = 0 ] && [ "$out" = "Pellio $version" ]' "status $status, '$out'"
 help=$(run --help); status=$?
 check "--help" '[ $status = 0 ] && grep -q "^Usage: pellio" <<<"$help"'
+err=$(run --no-such-option 2>&1 >/dev/null); status=$?
+check "an unknown option prints the usage and exits 2" '[ $status = 2 ] && grep -q "^Usage: pellio" <<<"$err"' "status $status, '$err'"
+err=$(run 2>&1); status=$?
+check "without a display the window says so and exits 1" \
+  '[ $status = 1 ] && [ "$err" = "Pellio needs a graphical session (no display found)" ]' "status $status, '$err'"
 # Every option of --help has its block in the manual page.
 page=$(zcat "$root/usr/share/man/man1/pellio.1.gz" | sed 's/\\-/-/g')
 for option in $(grep -Eo -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
@@ -100,7 +123,11 @@ Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-QT_QPA_PLATFORM=xcb LOCALAPPDATA="$tmp/appdata" "$bin" >"$tmp/window.log" 2>&1 &
+# Under AddressSanitizer, strict_string_checks trips inside libxkbcommon-x11 (its strndup reads a
+# name that is not NUL-terminated) while Qt connects to X, before any code of ours runs; it stays
+# on for every other test. The option that comes last wins.
+window_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+ASAN_OPTIONS="$window_asan" QT_QPA_PLATFORM=xcb LOCALAPPDATA="$tmp/appdata" "$bin" >"$tmp/window.log" 2>&1 &
 pid=$!
 # The program's own top-level window (by its _NET_WM_PID); its WM_CLASS must name the class
 # exactly, as desktops compare it.

@@ -141,6 +141,12 @@ TEST(HostileHtml, EveryFileIsReadOrRefusedWithItsReason)
         {"bold re-opened in headings", hostile("", "><p><b><H3>", MIB), "nest more than 1000 levels"},
         // gumbo takes any element of a name it does not know for one of the end tag's.
         {"end tags of unknown names", hostile("", "<t></x><x>", MIB), "nest more than 1000 levels"},
+        // Such an end tag closes an unknown element that would otherwise hide a heading from the
+        // heading's end tag: each unit leaves one element open.
+        {"unknown end tags between headings", hostile("", "<H6><M></AT><H6 ></H3><g>a</H3>", MIB),
+         "nest more than 1000 levels"},
+        {"unknown end tags between headings, 4 MiB", hostile("", "<H6><M></AT><H6 ></H3><g>a</H3>", 4 * MIB),
+         "nest more than 1000 levels"},
         // Nested near the limit, then a tag every few bytes that makes the parser walk all of it.
         {"deep, then stray end tags", hostile(QByteArray("<span>").repeated(990), "</x>", MIB),
          "too tangled"},
@@ -166,6 +172,21 @@ TEST(HostileHtml, EveryFileIsReadOrRefusedWithItsReason)
             ASSERT_NE(c.refusal, nullptr) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }
+    }
+}
+
+// A folder heading without a name makes no folder, so its links land in no category.
+TEST(HostileHtml, AFolderWithoutANameIsNoFolder)
+{
+    const QByteArray html =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3></H3>\n<DL><p>\n"
+        "<DT><A HREF=\"https://a.example/\">a</A>\n</DL><p>\n<DT><H3> \n </H3>\n<DL><p>\n"
+        "<DT><A HREF=\"https://b.example/\">b</A>\n</DL><p>\n</DL><p>\n";
+    const auto marks = parse_bookmark_html(html);
+    ASSERT_EQ(marks.size(), 2u);
+    for (const auto& mark : marks) {
+        SCOPED_TRACE(mark.url.toStdString());
+        EXPECT_EQ(mark.folder, std::nullopt);
     }
 }
 

@@ -5,6 +5,9 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -95,13 +98,72 @@ TEST(InstanceGuard, OtherMessagesAreIgnored)
 }
 
 // A folder held by a window that does not answer: the later start says so in time instead of
-// waiting for ever.
-TEST(InstanceGuard, NoAnswerEndsInTime)
+// waiting for ever, then takes the folder over and serves it.
+TEST(InstanceGuard, NoAnswerEndsInTimeAndTheFolderIsTakenOver)
 {
     QTemporaryDir dir;
-    QLockFile held(dir.filePath(QStringLiteral("window.lock")));
+    QLockFile held(InstanceGuard::lock_path(dir.path()));
     ASSERT_TRUE(held.tryLock(0));
-    const InstanceGuard second(dir.path());
+    InstanceGuard second(dir.path());
     EXPECT_FALSE(second.is_primary());
     EXPECT_EQ(ask_from_thread(second, 600), 0);
+
+    ASSERT_TRUE(second.take_over());
+    EXPECT_TRUE(second.is_primary());
+    QSignalSpy shown(&second, &InstanceGuard::show_requested);
+    const InstanceGuard third(dir.path());
+    EXPECT_FALSE(third.is_primary());
+    EXPECT_EQ(ask_from_thread(third, 5000), 1);
+    EXPECT_TRUE(wait_until([&] { return shown.count() == 1; }));
+}
+
+// A data folder copied with its lock while its window runs is a folder of its own; one reached
+// through a symbolic link is the same folder; one that cannot hold a lock file still opens.
+TEST(InstanceGuard, TheLockNamesTheFolderItGuards)
+{
+    QTemporaryDir root;
+    const QString original = root.filePath(QStringLiteral("original"));
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    const QString link = root.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QDir().mkpath(original) && QDir().mkpath(copy));
+    const InstanceGuard first(original);
+    ASSERT_TRUE(first.is_primary());
+    for (const QString& name : QDir(original).entryList(QDir::Files | QDir::Hidden)) {
+        ASSERT_TRUE(QFile::copy(QDir(original).filePath(name), QDir(copy).filePath(name)));
+    }
+    EXPECT_TRUE(InstanceGuard(copy).is_primary());
+
+    ASSERT_TRUE(QFile::link(original, link));
+    const InstanceGuard through_link(link);
+    EXPECT_FALSE(through_link.is_primary());
+    EXPECT_EQ(InstanceGuard::server_name(link), InstanceGuard::server_name(original));
+
+    EXPECT_TRUE(InstanceGuard(root.filePath(QStringLiteral("not/made"))).is_primary());
+}
+
+#ifndef Q_OS_WIN
+// The channel sits where only this user can make it, never in the shared temporary folder.
+TEST(InstanceGuard, TheChannelIsInAFolderOfThisUserAlone)
+{
+    QTemporaryDir dir;
+    const InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.is_primary());
+    EXPECT_TRUE(first.channel_problem().isEmpty()) << first.channel_problem().toStdString();
+    const QFileInfo folder(QFileInfo(InstanceGuard::server_name(dir.path())).absolutePath());
+    EXPECT_NE(folder.canonicalFilePath(), QFileInfo(QDir::tempPath()).canonicalFilePath());
+    EXPECT_FALSE(folder.permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup))
+        << folder.filePath().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(InstanceGuard::server_name(dir.path())));
+}
+#endif
+
+// A client that connects and says nothing is dropped after a few seconds.
+TEST(InstanceGuard, AnIdleClientIsClosed)
+{
+    QTemporaryDir dir;
+    const InstanceGuard first(dir.path());
+    QLocalSocket client;
+    client.connectToServer(InstanceGuard::server_name(dir.path()));
+    ASSERT_TRUE(client.waitForConnected(2000));
+    EXPECT_TRUE(wait_until([&] { return client.state() == QLocalSocket::UnconnectedState; }, 8000));
 }

@@ -241,6 +241,33 @@ TEST(Http, WaitTimeOutAndOverallDeadline)
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
+// A server that floods the headers (one endless header, or very many) is held to the deadline like
+// any other: the headers are part of the exchange.
+TEST(Http, TheDeadlineHoldsWhileTheHeadersArrive)
+{
+    TestServer srv;
+    srv.server().Get("/one-long-header", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Flood", std::string(std::size_t{16} << 20, 'a'));
+        res.set_content("x", "application/octet-stream");
+    });
+    srv.server().Get("/many-headers", [](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 200000; ++i) {
+            res.headers.emplace("X-Flood-" + std::to_string(i), "a");
+        }
+        res.set_content("x", "application/octet-stream");
+    });
+    for (const char* path : {"/one-long-header", "/many-headers"}) {
+        SCOPED_TRACE(path);
+        HttpOptions opt;
+        opt.timeout_ms = 1000;
+        opt.deadline_ms = 1000;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(http_get(srv.url(QString::fromLatin1(path)), opt), HttpError);
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+}
+
 TEST(Http, RateFloorEndsATrickleButNotASteadyTransfer)
 {
     TestServer srv;

@@ -188,6 +188,20 @@ TEST(PageCharset, DeclarationsAreReadAsBrowsersReadThem)
     }
 }
 
+// A page in UTF-16 may hold half of a surrogate pair; it is no character and leaves the title,
+// while whole pairs stay.
+TEST(TitleScan, HalvesOfSurrogatePairsAreDropped)
+{
+    const char16_t text[] = {u'<', u't',   u'i',   u't',   u'l', u'e', u'>', u'a', 0xD800, u'b', u' ', 0xDC00,
+                             u'c', 0xD83D, 0xDE42, 0xDE42, u'<', u'/', u't', u'i', u't',   u'l', u'e', u'>'};
+    QByteArray body("\xff\xfe", 2);
+    for (const char16_t unit : text) {
+        body += static_cast<char>(unit & 0xff);
+        body += static_cast<char>(unit >> 8);
+    }
+    EXPECT_EQ(pellio::html_page_title(body, "text/html; charset=utf-16le"), QStringLiteral("ab c🙂"));
+}
+
 TEST(TitleScan, HostilePagesGiveATitleOrNone)
 {
     const QString big(512 * 1024, u'x');

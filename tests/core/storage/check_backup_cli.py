@@ -3,6 +3,7 @@
 library open (as a running window does): exit statuses, messages, what the files hold after."""
 import json
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -85,13 +86,27 @@ with tempfile.TemporaryDirectory() as tmp:
     raw[-8192:] = os.urandom(8192)
     with open(damaged, "wb") as f:
         f.write(raw)
+    # A trigger that would delete the library on the next import.
+    trapped = os.path.join(tmp, "trapped.db")
+    shutil.copyfile(saved, trapped)
+    with sqlite3.connect(trapped) as t:
+        t.execute("CREATE TRIGGER wipe AFTER INSERT ON links BEGIN DELETE FROM links WHERE id < new.id; END")
     before = links(library)
-    for path, why in ((damaged, "damaged"), (os.path.join(tmp, "none.db"), "There is no file")):
+    for path, why in ((damaged, "damaged"), (os.path.join(tmp, "none.db"), "There is no file"),
+                      (trapped, 'trigger "wipe"')):
         r = run(["--restore", path], env)
         check(r.returncode == 1, "refused restore exits 1: " + path)
         check(("Could not restore from %s:" % path) in r.stderr and why in r.stderr, "reason: " + r.stderr)
         check(r.stdout == "", "nothing on stdout after an error")
     check(links(library) == before, "refused restores change nothing")
+
+    # A restore whose safety copy of the library cannot be written (a file-size limit) restores
+    # nothing.
+    # The limit lets the small backup in but not the copy of the larger library.
+    limit = (os.path.getsize(first) + os.path.getsize(library)) // 2 // 1024
+    r = run(["--restore", first], env, shell_prefix="trap '' XFSZ; ulimit -f %d;" % limit)
+    check(r.returncode == 1 and "Nothing was restored" in r.stderr, "no safety copy, no restore: " + r.stderr)
+    check(links(library) == before, "the library is as it was without its safety copy")
 
     # A disk that fills up half way through the copy: an error, and no file under the name.
     # Only the copy outgrows the limit: the library's own WAL is emptied first.
@@ -120,6 +135,28 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run(["--backup", os.path.join(tmp, "ar.db")], env)
     check(r.returncode == 0 and r.stdout.startswith("تم نسخ المكتبة احتياطيًا"), "Arabic line: " + r.stdout)
     holder.close()
+
+    # A library file that takes no writes still exports and copies (as another user when run as
+    # root, who may write anything).
+    out = os.path.join(tmp, "out")
+    os.mkdir(out)
+    for path, mode in ((tmp, 0o755), (env["LOCALAPPDATA"], 0o755), (data, 0o777), (out, 0o777),
+                       (library, 0o444)):
+        os.chmod(path, mode)
+    as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+    with open(library, "rb") as f:
+        library_bytes = f.read()
+    for args in (["--export", os.path.join(out, "links.html")], ["--backup", os.path.join(out, "copy.db")]):
+        r = subprocess.run(as_user + [PROGRAM] + args, env=env, capture_output=True, text=True, timeout=60)
+        check(r.returncode == 0, "%s of a read-only library exits 0: %s" % (args[0], r.stderr))
+    check(len(links(os.path.join(out, "copy.db"))) == len(links(library)), "the copy holds every link")
+    with open(library, "rb") as f:
+        check(f.read() == library_bytes, "reading changed nothing")
+    os.chmod(library, 0o644)
+
+    # A disk that takes no more bytes is named as such.
+    r = run(["--export", os.path.join(out, "full.html")], env, shell_prefix="trap '' XFSZ; ulimit -f 0;")
+    check(r.returncode == 1 and "the disk is full" in r.stderr, "a full disk is named: " + r.stderr)
 
 print("ok" if not failures else "%d failure(s)" % len(failures))
 sys.exit(1 if failures else 0)

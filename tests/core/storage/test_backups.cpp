@@ -301,3 +301,28 @@ TEST_F(BackupTest, PruneLeavesOtherFilesAndClearsOldLeftovers)
     EXPECT_TRUE(QFile::exists(new_part));
     EXPECT_FALSE(QFile::exists(old_part));
 }
+
+// A copy killed half way leaves its temporary file and journal beside the backup; the next copy to
+// that name removes them, and nothing whose name the copy does not make.
+TEST_F(BackupTest, ACopyClearsTheLeftoversOfAKilledCopyToTheSameName)
+{
+    {
+        Database db(db_path());
+    }
+    QTemporaryDir out;
+    const QString dest = out.filePath(QStringLiteral("saved [1].db"));
+    const QStringList leftovers = {QStringLiteral("saved [1].db.1a2b3c4d.part"),
+                                   QStringLiteral("saved [1].db.1a2b3c4d.part-journal"),
+                                   QStringLiteral("saved [1].db.9.part")};
+    const QStringList others = {
+        QStringLiteral("saved [1].db.notes.part"), QStringLiteral("other.db.1a2b.part"),
+        QStringLiteral("saved [1].db.1a2b.part.txt"), QStringLiteral("xsaved [1].db.1a2b.part")};
+    for (const QString& name : leftovers + others) {
+        write_bytes(out.filePath(name), "x");
+    }
+    write_backup(db_path(), dest);
+    QStringList expected = others;
+    expected << QStringLiteral("saved [1].db");
+    expected.sort();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), expected);
+}

@@ -640,6 +640,17 @@ TEST_F(DbTest, ForeignLayoutsAreRefusedBeforeAnyWrite)
          "table \"links\" has required columns of another program: \"owner\""},
         {"a view where a table belongs", "CREATE VIEW notes AS SELECT 1 AS id;",
          "\"notes\" is a view, not a table"},
+        {"a trigger that empties the links on every insert",
+         "CREATE TABLE links (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, url TEXT NOT NULL, "
+         "category_id INTEGER, image_path TEXT, created_at TEXT NOT NULL); CREATE TRIGGER wipe AFTER INSERT "
+         "ON links BEGIN DELETE FROM links WHERE id < new.id; END;",
+         "it holds the trigger \"wipe\", which Pellio never makes"},
+        {"a trigger naming a missing table and a view",
+         "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, color TEXT NOT "
+         "NULL, pinned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT NOT NULL); "
+         "CREATE TRIGGER ghost AFTER UPDATE ON notes BEGIN DELETE FROM gone; END; "
+         "CREATE VIEW recent AS SELECT * FROM notes;",
+         "it holds the trigger \"ghost\", which Pellio never makes; it holds the view \"recent\""},
         {"a table name in capitals is the same table", "CREATE TABLE LINKS (id INTEGER PRIMARY KEY, t TEXT);",
          "table \"links\" has no column \"title\""},
         // What the program can use opens: extra columns with defaults, other tables, names in capitals.

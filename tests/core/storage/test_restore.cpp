@@ -202,3 +202,85 @@ TEST_F(BackupTest, RestoreFailingHalfWayLeavesTheLibraryAsItWas)
     store.restore(db, big_backup);
     EXPECT_EQ(db.list_links().size(), 3000u);
 }
+
+// A backup must hold the program's own layout and nothing beside it: a trigger, a view, a virtual
+// or extra table, a changed table or index, or a header value of another program is refused with
+// the object named, and nothing changes. Sync's tables are passed over: the restore keeps this
+// computer's own in their place.
+TEST_F(BackupTest, RestoreAcceptsOnlyTheProgramsOwnLayout)
+{
+    const auto state_part = [](SQLite::Database& db) {
+        db.exec(
+            "CREATE TABLE IF NOT EXISTS sync_state (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+            "CREATE INDEX IF NOT EXISTS sync_state_value ON sync_state(value) WHERE value != '';");
+    };
+    Database db(db_path());
+    fill(db, 10, 1);
+    state_part(connection_of(db));
+    const QString good = store.make_backup(BackupKind::Daily);
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a trigger that deletes links",
+         "CREATE TRIGGER wipe AFTER INSERT ON links BEGIN DELETE FROM links WHERE id < new.id; END;",
+         "trigger \"wipe\""},
+        {"a trigger naming a missing table",
+         "CREATE TRIGGER ghost AFTER INSERT ON links BEGIN INSERT INTO gone VALUES (1); END;",
+         "trigger \"ghost\""},
+        {"a view", "CREATE VIEW every_link AS SELECT * FROM links;", "view \"every_link\""},
+        {"a virtual table", "CREATE VIRTUAL TABLE search USING fts5(body);", "table \"search\""},
+        {"an extra table", "CREATE TABLE extra (id INTEGER PRIMARY KEY);", "table \"extra\""},
+        {"an extra index", "CREATE INDEX links_by_url ON links(url);", "index \"links_by_url\""},
+        {"an index of a sync name on a table of ours", "CREATE UNIQUE INDEX sync_trap ON links(title);",
+         "index \"sync_trap\""},
+        {"an extra column", "ALTER TABLE links ADD COLUMN starred INTEGER NOT NULL DEFAULT 0;",
+         "table \"links\" is defined differently"},
+        {"a column of ours changed",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+         "replace(sql, 'title TEXT NOT NULL', 'title TEXT NOT NULL CHECK(length(title) < 900)') WHERE name = "
+         "'links'; PRAGMA writable_schema = OFF;",
+         "table \"links\" is defined differently"},
+        {"a foreign key that deletes links with their category",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'ON DELETE SET NULL', 'ON "
+         "DELETE CASCADE') WHERE name = 'links'; PRAGMA writable_schema = OFF;",
+         "table \"links\" is defined differently"},
+        {"a user version", "PRAGMA user_version = 7;", "its user_version is 7"},
+        {"an application id", "PRAGMA application_id = 1234;", "its application_id is 1234"},
+    };
+    const std::string before = dump(db_path());
+    const auto backups_before = backup_files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("hostile.db"));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(good, file));
+        {
+            SQLite::Database hostile(file.toStdString(), SQLite::OPEN_READWRITE);
+            hostile.exec(c.sql);
+        }
+        try {
+            store.restore(db, file);
+            ADD_FAILURE() << "restored";
+        } catch (const BackupError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(dump(db_path()), before);
+        EXPECT_EQ(backup_files(), backups_before);
+    }
+
+    // The library's own layout restores, and so does one with sync's tables, whatever they hold.
+    fill(db, 1, 0, QStringLiteral("later"));
+    store.restore(db, good);
+    EXPECT_EQ(db.list_links().size(), 10u);
+    const QString odd_sync = dir.filePath(QStringLiteral("odd-sync.db"));
+    ASSERT_TRUE(QFile::copy(good, odd_sync));
+    {
+        SQLite::Database file(odd_sync.toStdString(), SQLite::OPEN_READWRITE);
+        file.exec("CREATE TABLE sync_future (x);");
+    }
+    store.restore(db, odd_sync);
+    EXPECT_EQ(db.list_links().size(), 10u);
+}

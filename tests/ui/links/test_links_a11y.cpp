@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace pellio::testing {
 namespace {
@@ -36,10 +37,15 @@ protected:
 
     void TearDown() override
     {
+        // Deleting one dialog can delete another of the list: hold them by guarded pointers.
+        QList<QPointer<QWidget>> dialogs;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<QDialog*>(w) != nullptr) {
-                delete w;
+                dialogs << w;
             }
+        }
+        for (const QPointer<QWidget>& w : dialogs) {
+            delete w.data();
         }
         delete app.data();
         pump(5);
@@ -85,9 +91,40 @@ TEST_F(LinksA11yTest, EveryActionOfAViewSegmentChoosesItAsAClickDoes)
     }
 }
 
-// Off until the open menu is found as the page's child reliably offscreen; the AT-SPI scenario
-// checks the menu on the bus.
-TEST_F(LinksA11yTest, DISABLED_TheLinkMenuIsReachableAndItsItemsWorkThroughTheirActions)
+// The open menu of the header's tools button is one of the page's accessible children, with its
+// items, as a screen reader walks down from the window.
+TEST_F(LinksA11yTest, TheToolsMenuIsReachableWhileOpen)
+{
+    auto* button = page->findChild<QToolButton*>(QStringLiteral("btn_link_care"));
+    ASSERT_NE(button, nullptr);
+    QStringList items;
+    QTimer::singleShot(100, page, [&] {
+        QAccessibleInterface* host = QAccessible::queryAccessibleInterface(page);
+        for (int i = 0; i < host->childCount(); ++i) {
+            QAccessibleInterface* child = host->child(i);
+            if (child == nullptr || child->role() != QAccessible::PopupMenu) {
+                continue;
+            }
+            EXPECT_EQ(host->indexOfChild(child), i);
+            for (int j = 0; j < child->childCount(); ++j) {
+                if (child->child(j)->role() == QAccessible::MenuItem) {
+                    items << child->child(j)->text(QAccessible::Name);
+                }
+            }
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    button->showMenu();
+    EXPECT_TRUE(items.contains(QStringLiteral("Check links"))) << items.join(u',').toStdString();
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(page);
+    for (int i = 0; i < host->childCount(); ++i) {
+        EXPECT_NE(host->child(i)->role(), QAccessible::PopupMenu);
+    }
+}
+
+TEST_F(LinksA11yTest, TheLinkMenuIsReachableAndItsItemsWorkThroughTheirActions)
 {
     {
         Database second(QDir(local_app_data()).filePath(APP_SLUG + QStringLiteral("/") + DB_NAME));

@@ -2,6 +2,7 @@
 // page being asked, a delete offers "Undo", and the history keys take changes back and forth.
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/library/library.h"
+#include "pellio/core/sync/sync_store.h"
 #include "pellio/ui/dialogs/undo_bar.h"
 #include "pellio/ui/links/links_page.h"
 #include "pellio/ui/notes/note_board.h"
@@ -185,9 +186,11 @@ TEST_F(SessionTest, AnImportFromTheCommandLineShowsInTheRunningWindowWithinASeco
 }
 
 // A restore through the session shows the restored library on the page at once; the history starts
-// again; a damaged file changes nothing.
+// again; a damaged file changes nothing. A library that synced holds sync's tables, which a restore
+// takes as the library's own.
 TEST_F(SessionTest, ARestoreShowsAtOnceAndADamagedBackupChangesNothing)
 {
+    sync::SyncStore(library().db(), QString()).ensure_tables();
     const qint64 a = library().add_link(QStringLiteral("Kept"), QStringLiteral("https://kept.example"),
                                         std::nullopt, std::nullopt);
     const QString backup = app->session()->backups().make_backup(BackupKind::Daily);

@@ -155,8 +155,9 @@ private:
                 }
                 _saw_list = true;
                 if (_pending) {
-                    _folders.push_back(_pending->root ? std::nullopt
-                                                      : std::optional<QString>(_pending->name));
+                    // A heading without a name (<H3></H3>) makes no folder: no category to put links in.
+                    const bool no_folder = _pending->root || _pending->name.trimmed().isEmpty();
+                    _folders.push_back(no_folder ? std::nullopt : std::optional<QString>(_pending->name));
                 } else {
                     _folders.push_back(_folders.empty() ? std::nullopt : _folders.back());
                 }

@@ -2,6 +2,8 @@
 
 #include "pellio/core/bookmarks/html_tags.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -133,12 +135,7 @@ public:
                                      return scope(n, f) || (list && (n == "ol" || n == "ul"));
                                  }));
         } else {
-            // Any other end tag closes up to its element unless a special one comes first. The
-            // parser takes every element of a name it does not know for one of the same name,
-            // so only the current element is surely the one it closes.
-            if (top() == x) {
-                pop();
-            }
+            close_any_other(x);
         }
     }
 
@@ -156,6 +153,7 @@ private:
     {
         _open.push_back(name);
         _open_flags.push_back(flags_of(name));
+        _open_unknown.push_back(gumbo_tag_enum(name.c_str()) == GUMBO_TAG_UNKNOWN);
         if ((_open_flags.back() & FORMATTING) != 0) {
             _open_formatting[name] += 1;
         }
@@ -176,6 +174,7 @@ private:
         }
         _open.pop_back();
         _open_flags.pop_back();
+        _open_unknown.pop_back();
     }
 
     void pop_to(qsizetype index)
@@ -208,6 +207,26 @@ private:
             }
         }
         return -1;
+    }
+
+    // Any other end tag closes up to the topmost element of its name, unless a special element lies
+    // above that; then it is dropped. gumbo compares tag numbers, and every name it does not know
+    // has the same one: such an end tag closes the topmost element of any unknown name. Closing
+    // less than the parser here is no safe guess: what stays open can hide a heading or a
+    // paragraph from a later end tag, which then closes all that lies above it.
+    void close_any_other(const std::string& name)
+    {
+        const bool unknown = gumbo_tag_enum(name.c_str()) == GUMBO_TAG_UNKNOWN;
+        for (auto i = static_cast<qsizetype>(_open.size()) - 1; i >= 0; --i) {
+            const auto at = static_cast<size_t>(i);
+            if (unknown ? _open_unknown[at] : _open[at] == name) {
+                pop_to(i);
+                return;
+            }
+            if ((_open_flags[at] & SPECIAL) != 0) {
+                return;
+            }
+        }
     }
 
     void close_p()
@@ -278,6 +297,7 @@ private:
     qsizetype _deepest = 3;
     std::vector<std::string> _open;
     std::vector<unsigned> _open_flags;                            // flags_of each, looked up once
+    std::vector<bool> _open_unknown;                              // a name gumbo does not know
     std::unordered_map<std::string, qsizetype> _active;           // may be in the parser's list
     std::unordered_map<std::string, qsizetype> _open_formatting;  // of those, open here
     qsizetype _active_total = 0;

@@ -121,6 +121,11 @@ const Translation ROWS[] = {
      "لم تُنسخ المكتبة احتياطيًا قبل الاستيراد: %1"},
     {"already_running", "Pellio is already running on this data folder but does not answer.",
      "بيليو يعمل من قبل على مجلد البيانات هذا لكنه لا يستجيب."},
+    {"lock_taken_over",
+     "Another Pellio seemed to be using this data folder but did not answer. This window opens on it.",
+     "بدا أن نسخة أخرى من بيليو تستخدم مجلد البيانات هذا لكنها لم تستجب. تُفتح هذه النافذة عليه."},
+    {"no_window_channel", "A later start cannot bring this window to the front: %1",
+     "لا يستطيع تشغيل لاحق إحضار هذه النافذة إلى الأمام: %1"},
     // Adding a link from the browser: the add dialog fetches the page's title.
     {"fetching_page_title", "Fetching the page's title...", "جاري جلب عنوان الصفحة..."},
     // Link care: checking links and fetching missing site icons.

@@ -9,10 +9,13 @@ class QLocalServer;
 
 namespace pellio {
 
-// One running window per data folder. The first start holds a lock file in the folder and listens
-// on a local socket named after the folder; a later start finds the lock taken and asks the first,
-// over the socket, to show itself. A lock left by a killed process is stale (its owner is gone)
-// and is taken over, and so is the socket file it left behind.
+// One running window per data folder. The first start holds a lock file in the folder, named after
+// the folder's real path (a copy of the folder, lock and all, guards nothing of the original), and
+// listens on a local channel of that folder; a later start finds the lock taken and asks the first,
+// over the channel, to show itself. A lock left by a killed process is stale (its owner is gone)
+// and is taken over, and so is the channel it left behind. On Linux and macOS the channel sits in
+// the user's runtime folder (or, without one, in the data folder): never in the shared temporary
+// folder, where another user could make it first.
 class InstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -23,14 +26,25 @@ public:
     // hold a lock at all (then there is nothing to guard with and the window opens anyway).
     bool is_primary() const { return _primary; }
 
+    // Why the channel could not be made, for the window to say; empty when it listens (or when
+    // this is a later start).
+    const QString& channel_problem() const { return _channel_problem; }
+
     // For a later start: asks the running window to come to the front. True once it confirmed;
     // false when it did not answer within `timeout_ms` (it hangs, or is just starting).
-    bool ask_primary_to_show(int timeout_ms = 5000) const;
+    bool ask_primary_to_show(int timeout_ms = 3000) const;
     // The same, asking it to start an exchange with its sync folder.
     bool ask_primary_to_sync(int timeout_ms = 5000) const;
 
-    // The socket name for a data folder: the same for every spelling of the folder's path.
+    // For a later start whose request went unanswered: the lock names a process that does not
+    // serve this folder (a lock copied with the folder, a window that lost its channel), so it is
+    // removed and taken. True when this process now holds the folder.
+    bool take_over();
+
+    // The channel's name for a data folder: the same for every spelling of the folder's path.
     static QString server_name(const QString& data_dir);
+    // The lock file's path for a data folder, likewise.
+    static QString lock_path(const QString& data_dir);
 
 signals:
     // Another start asked this window to come to the front.
@@ -44,6 +58,8 @@ private:
     bool _ask(const QByteArray& request, int timeout_ms) const;
 
     QString _name;
+    QString _channel_problem;
+    QString _lock_path;
     QLockFile _lock;
     std::unique_ptr<QLocalServer> _server;
     bool _primary = false;

@@ -138,12 +138,15 @@ QString clean_title(QStringView raw, qsizetype max_chars)
     QString out;
     out.reserve(std::min(decoded.size(), max_chars + 1));
     bool space = false;
-    for (const QChar c : decoded) {
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded.at(i);
         if (c.isSpace()) {
             space = !out.isEmpty();
             continue;
         }
-        if (c.category() == QChar::Other_Control) {
+        // Half of a surrogate pair (a page in UTF-16 may hold one) is no character at all.
+        const bool pair = c.isHighSurrogate() && i + 1 < decoded.size() && decoded.at(i + 1).isLowSurrogate();
+        if (c.category() == QChar::Other_Control || (c.isSurrogate() && !pair)) {
             continue;
         }
         if (space) {
@@ -151,6 +154,9 @@ QString clean_title(QStringView raw, qsizetype max_chars)
             space = false;
         }
         out += c;
+        if (pair) {
+            out += decoded.at(++i);
+        }
         // A few more than the cap, so that the cut can find the end of the last character.
         if (out.size() > max_chars + 8) {
             break;

@@ -71,8 +71,8 @@ HttpResponse run(const QString& url_text, const HttpOptions& options, QIODevice*
                                                             : QDeadlineTimer(QDeadlineTimer::Forever);
     // A manager per exchange: it belongs to the calling thread, so a worker thread without an
     // event loop of its own can use this as well as the UI thread.
-    QNetworkAccessManager nam;
-    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    http_detail::ExchangeManager nam;
+    nam.get().setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     int redirects = 0;
     QList<HttpResponse::Hop> hops;
     for (;;) {

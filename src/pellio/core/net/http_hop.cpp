@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 namespace pellio::http_detail {
 
@@ -129,6 +133,9 @@ public:
         }
         return complete();
     }
+
+    // Whether we stopped the request before Qt had it all.
+    bool cut() const { return _result.stop != Stop::None && !_reply->isFinished(); }
 
 private:
     // Leaves the wait; the reply is deleted on the way out, which tells Qt's network thread to
@@ -386,12 +393,69 @@ private:
     std::optional<BodyDecoder> _decoder;
 };
 
+// Managers put aside, with the thread they belong to (only that thread may delete one). A thread
+// that ends leaves its own here; they stay reachable, and the process's end takes them.
+using ThreadId = decltype(std::this_thread::get_id());
+
+struct SetAside {
+    std::mutex mutex;
+    std::vector<std::tuple<ThreadId, QDeadlineTimer, QNetworkAccessManager*>> managers;
+};
+
+SetAside& set_aside()
+{
+    static SetAside* const list = new SetAside;  // never destroyed: its managers outlive Qt
+    return *list;
+}
+
+// Long enough for Qt's network thread to have read whatever the server sent.
+constexpr qint64 SET_ASIDE_MS = 60000;
+
 }  // namespace
 
-HopResult one_hop(QNetworkAccessManager& nam, const QUrl& url, const HttpOptions& options, QIODevice* sink,
+ExchangeManager::ExchangeManager() : _nam(std::make_unique<QNetworkAccessManager>())
+{
+    std::vector<QNetworkAccessManager*> due;
+    {
+        SetAside& list = set_aside();
+        const std::lock_guard<std::mutex> lock(list.mutex);
+        auto& all = list.managers;
+        for (auto it = all.begin(); it != all.end();) {
+            if (std::get<0>(*it) == std::this_thread::get_id() && std::get<1>(*it).hasExpired()) {
+                due.push_back(std::get<2>(*it));
+                it = all.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (QNetworkAccessManager* manager : due) {
+        delete manager;
+    }
+}
+
+ExchangeManager::~ExchangeManager()
+{
+    if (!_cut) {
+        return;
+    }
+    SetAside& list = set_aside();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    list.managers.emplace_back(std::this_thread::get_id(), QDeadlineTimer(SET_ASIDE_MS), _nam.release());
+}
+
+HopResult one_hop(ExchangeManager& nam, const QUrl& url, const HttpOptions& options, QIODevice* sink,
                   qint64 chunk_size, const QDeadlineTimer& deadline)
 {
-    return Hop(nam, url, options, sink, chunk_size).run(deadline);
+    Hop hop(nam.get(), url, options, sink, chunk_size);
+    try {
+        return hop.run(deadline);
+    } catch (...) {
+        if (hop.cut()) {
+            nam.mark_cut();
+        }
+        throw;
+    }
 }
 
 }  // namespace pellio::http_detail

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -30,6 +32,18 @@ QString shown(const QString& path)
 QString sqlite_text(int rc)
 {
     return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// SQLite's text for `rc`; a file system that refuses to grow a file (no room, a size limit) says
+// only "disk I/O error", so that case is named.
+QString failure_text(int rc, sqlite3* db)
+{
+    const int err = sqlite3_system_errno(db);
+    const bool refused_growth = (rc & 0xff) == SQLITE_IOERR && (err == ENOSPC || err == EFBIG);
+    if ((rc & 0xff) == SQLITE_FULL || refused_growth) {
+        return QStringLiteral("the disk is full (%1)").arg(sqlite_text(rc));
+    }
+    return sqlite_text(rc);
 }
 
 // One connection, closed on every way out.
@@ -149,6 +163,22 @@ bool is_library_file(const QString& source, const QString& dest)
     return false;
 }
 
+// A copy killed half way leaves its temporary file and journal beside `dest`; the next copy to the
+// same name clears them. Only the names write_backup makes are touched.
+void remove_leftovers(const QString& dest)
+{
+    const QFileInfo info(dest);
+    const QDir dir = info.absoluteDir();
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
+                                 QStringLiteral("\\.[0-9a-f]{1,8}\\.part(?:-journal)?$"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")},
+                                             QDir::Files | QDir::Hidden | QDir::System)) {
+        if (own.match(name).hasMatch()) {
+            QFile::remove(dir.filePath(name));
+        }
+    }
+}
+
 }  // namespace
 
 void write_backup(const QString& source, const QString& dest, bool read_only_source)
@@ -162,6 +192,7 @@ void write_backup(const QString& source, const QString& dest, bool read_only_sou
     if (is_library_file(source, dest)) {
         fail(QStringLiteral("A backup cannot replace the library itself (%1).").arg(shown(dest)));
     }
+    remove_leftovers(dest);
     const QString suffix = QString::number(QRandomGenerator::global()->generate(), 16);
     PartFile part(dest + QLatin1Char('.') + suffix + QStringLiteral(".part"));
     {
@@ -169,7 +200,8 @@ void write_backup(const QString& source, const QString& dest, bool read_only_sou
         Connection to(part.path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         const int rc = copy_all(to.get(), from.get());
         if (rc != SQLITE_OK) {
-            fail(QStringLiteral("Could not write the backup %1: %2").arg(shown(dest), sqlite_text(rc)));
+            fail(QStringLiteral("Could not write the backup %1: %2")
+                     .arg(shown(dest), failure_text(rc, to.get())));
         }
         // The copy carries the library's WAL flag; a backup stands alone without side files.
         QString mode;

@@ -240,6 +240,12 @@ void BackupStore::restore(Database& db, const QString& file)
         fail(QStringLiteral("The file %1 cannot be restored: %2")
                  .arg(shown(file), QString::fromUtf8(e.what())));
     }
+    // After the upgrade, so that an older layout of the program's own is whole by now.
+    const QStringList foreign = layout_differences(copy.path());
+    if (!foreign.isEmpty()) {
+        fail(QStringLiteral("The file %1 is not laid out as a Pellio library, so nothing was restored: %2.")
+                 .arg(shown(file), foreign.join(QStringLiteral("; "))));
+    }
     try {
         _backup_of(db.db_path, BackupKind::Restore);
     } catch (const BackupError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pellio/core/storage/backup_copy.h"
+#include "pellio/core/storage/backup_layout.h"
 #include "pellio/core/storage/db.h"
 
 #include <QDateTime>
@@ -70,7 +71,8 @@ public:
     Database::LayoutChangeHook upgrade_hook();
 
     // Replaces the contents of the open `db` with the backup `file`. A damaged file, or one that
-    // is not a Pellio library, is refused before anything changes. An older layout is upgraded
+    // is not a Pellio library or holds anything beside its layout (a trigger, a view, a table of
+    // another program), is refused before anything changes. An older layout is upgraded
     // in a temporary copy the way Database upgrades any file. The library is copied first (kind
     // Restore); if that fails, nothing is restored. The contents are then replaced in one
     // transaction of `db`'s connection, which stays open: a failure half way leaves the library as

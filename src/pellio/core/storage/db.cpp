@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,15 @@ void check_existing_layout(SQLite::Database& db)
                                "\" has required columns of another program: " + quoted_list(unfillable));
         }
     }
+    // A trigger or a view runs SQL of its own on our reads and writes (a trigger that deletes rows on
+    // every insert, one naming a table that is not there): this program makes none.
+    SQLite::Statement code(db,
+                           "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY "
+                           "type, name;");
+    while (code.executeStep()) {
+        problems.push_back("it holds the " + code.getColumn(0).getString() + " \"" +
+                           code.getColumn(1).getString() + "\", which Pellio never makes");
+    }
     if (!problems.empty()) {
         std::string text = "the file has another layout: ";
         for (size_t i = 0; i < problems.size(); ++i) {
@@ -198,6 +208,23 @@ bool changes_existing_layout(SQLite::Database& db)
     return link_care_tables_missing(db);
 }
 
+// SQLite reports a full disk as "disk I/O error" when the file system refuses to grow a side file;
+// the person at the screen is told what to do about it.
+[[noreturn]] void throw_saying_when_full(const SQLite::Exception& e, sqlite3* handle)
+{
+    const int code = e.getErrorCode() & 0xff;
+    const int err = handle != nullptr ? sqlite3_system_errno(handle) : errno;
+    bool full = code == SQLITE_FULL;
+#ifdef EDQUOT
+    full = full || (code == SQLITE_IOERR && err == EDQUOT);
+#endif
+    full = full || (code == SQLITE_IOERR && (err == ENOSPC || err == EFBIG));
+    if (!full) {
+        throw;
+    }
+    throw SQLite::Exception(std::string("the disk is full (") + e.what() + ")", SQLITE_FULL);
+}
+
 }  // namespace
 
 Database::Database(QString path) : Database(std::move(path), LayoutChangeHook{}) {}
@@ -205,14 +232,41 @@ Database::Database(QString path) : Database(std::move(path), LayoutChangeHook{})
 Database::Database(QString path, LayoutChangeHook before_layout_change)
     : db_path(std::move(path)), _before_layout_change(std::move(before_layout_change))
 {
-    conn = std::make_unique<SQLite::Database>(db_path.toStdString(),
-                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_TIMEOUT_MS);
-    sqlite3_extended_result_codes(conn->getHandle(), 1);
+    _open(SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    try {
+        if (_before_layout_change && changes_existing_layout(*conn)) {
+            _before_layout_change(db_path);
+        }
+        // WAL with full sync: every commit is durable, at a fraction of the rollback journal's cost.
+        {
+            SQLite::Statement mode(*conn, "PRAGMA journal_mode=WAL;");
+            mode.executeStep();
+        }
+        conn->exec("PRAGMA synchronous=FULL;");
+        conn->exec("PRAGMA foreign_keys = ON;");
+        _init_schema();
+    } catch (const SQLite::Exception& e) {
+        throw_saying_when_full(e, conn->getHandle());
+    }
+}
 
-    // Look at the file before anything may write to it: a file that is not a database, or a damaged
-    // one, must fail here and stay exactly as it is (switching to WAL would rewrite its header, and
-    // preparing the schema would write into damaged pages).
-    {
+Database::Database(QString path, ReadOnly) : db_path(std::move(path))
+{
+    _open(SQLite::OPEN_READONLY);
+}
+
+void Database::_open(int flags)
+{
+    try {
+        conn = std::make_unique<SQLite::Database>(db_path.toStdString(), flags, BUSY_TIMEOUT_MS);
+    } catch (const SQLite::Exception& e) {
+        throw_saying_when_full(e, nullptr);
+    }
+    sqlite3_extended_result_codes(conn->getHandle(), 1);
+    try {
+        // Look at the file before anything may write to it: a file that is not a database, or a
+        // damaged one, must fail here and stay exactly as it is (switching to WAL would rewrite its
+        // header, and preparing the schema would write into damaged pages).
         SQLite::Statement check(*conn, "PRAGMA quick_check;");
         if (check.executeStep()) {
             const std::string verdict = check.getColumn(0).getString();
@@ -220,21 +274,10 @@ Database::Database(QString path, LayoutChangeHook before_layout_change)
                 throw SQLite::Exception("database disk image is malformed: " + verdict, SQLITE_CORRUPT);
             }
         }
+    } catch (const SQLite::Exception& e) {
+        throw_saying_when_full(e, conn->getHandle());
     }
-
     check_existing_layout(*conn);
-    if (_before_layout_change && changes_existing_layout(*conn)) {
-        _before_layout_change(db_path);
-    }
-
-    // WAL with full sync: every commit is durable, at a fraction of the rollback journal's cost.
-    {
-        SQLite::Statement mode(*conn, "PRAGMA journal_mode=WAL;");
-        mode.executeStep();
-    }
-    conn->exec("PRAGMA synchronous=FULL;");
-    conn->exec("PRAGMA foreign_keys = ON;");
-    _init_schema();
 }
 
 Database::~Database() = default;
@@ -243,6 +286,11 @@ void Database::close()
 {
     _statements.clear();
     conn.reset();
+}
+
+bool Database::read_only()
+{
+    return sqlite3_db_readonly(_conn().getHandle(), "main") == 1;
 }
 
 SQLite::Database& Database::_conn()

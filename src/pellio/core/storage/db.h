@@ -40,6 +40,10 @@ public:
     // file. A throw ends the opening with the file as it was.
     using LayoutChangeHook = std::function<void(const QString& db_path)>;
     Database(QString db_path, LayoutChangeHook before_layout_change);
+    // Opens for reading only, for the commands that only read (an export, a copy): nothing is
+    // written to the file, so a read-only file still reads. The schema is not prepared.
+    struct ReadOnly {};
+    Database(QString db_path, ReadOnly);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -50,6 +54,9 @@ public:
     // Closes the connection (the main window does at shutdown); every later operation fails
     // with "The database connection is closed." Closing twice does nothing.
     void close();
+
+    // Whether the connection only reads (opened so, or the file takes no writes).
+    bool read_only();
 
     std::vector<CategoryRow> list_categories();
     // The new category's id.
@@ -124,6 +131,7 @@ private:
     sql::Query& _prepared(const std::string& sql);
     template <typename Row>
     qint64 _put(const std::string& sql, const Row& row);
+    void _open(int flags);
     void _init_schema();
     void _ensure_column(const char* table, const char* column, const char* ddl_fragment);
 

@@ -5,6 +5,7 @@
 #include "pellio/ui/links/link_care.h"
 #include "pellio/ui/session/session.h"
 #include "pellio/ui/style/metrics.h"
+#include "pellio/ui/style/popup_menu.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -68,6 +69,8 @@ QToolButton* make_link_care_button(QWidget* parent, Session* session, LinkCare* 
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("link_care_menu"));
     button->setMenu(menu);
+    // Qt opens it itself; while open, the page lists it for assistive tools.
+    track_popup_menu(menu);
     name_button(button);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, care, shown_links = std::move(shown_links)] {
         fill_menu(menu, care, shown_links);

@@ -2,10 +2,12 @@
 
 #include "pellio/core/bookmarks/bookmark_export.h"
 #include "pellio/core/bookmarks/bookmark_import.h"
+#include "pellio/core/foundation/app_settings.h"
 #include "pellio/core/foundation/constants.h"
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/paths.h"
 #include "pellio/core/foundation/settings_keys.h"
+#include "pellio/core/storage/backup_copy.h"
 #include "pellio/core/storage/db.h"
 #include "pellio/core/sync/sync_command.h"
 #include "pellio/core/workspace/workspace.h"
@@ -15,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -78,6 +82,95 @@ bool run_backup_action(const Action& action, Workspace& workspace)
     return true;
 }
 
+// --export FILE; false after printing the error.
+bool run_export(Database& db, AssetManager& assets, const Action& action)
+{
+    const QString shown = QDir::toNativeSeparators(action.path);
+    try {
+        const int count = export_bookmarks(db, action.path, bookmark_export_options(assets));
+        std::printf(
+            "%s\n",
+            t(QStringLiteral("export_done")).arg(QString::number(count), shown).toLocal8Bit().constData());
+    } catch (const std::exception& e) {
+        print_error(t(QStringLiteral("export_failed")).arg(shown, QString::fromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+// Export and backup only read: a library file that takes no writes (read-only, or on a full disk)
+// still exports and copies. It is opened read-only, without the services that prepare it.
+int run_reading_actions(const std::vector<Action>& actions, const QString& data_dir)
+{
+    set_lang(AppSettings(data_dir).value(LANG_SETTING));
+    Database db(QDir(data_dir).filePath(DB_NAME), Database::ReadOnly{});
+    AssetManager assets(data_dir);
+    for (const Action& action : actions) {
+        const QString shown = QDir::toNativeSeparators(action.path);
+        if (action.kind == Action::Export) {
+            if (!run_export(db, assets, action)) {
+                return 1;
+            }
+        } else {
+            try {
+                write_backup(db.db_path, action.path, true);
+            } catch (const std::exception& e) {
+                print_error(t(QStringLiteral("backup_failed")).arg(shown, QString::fromUtf8(e.what())));
+                return 1;
+            }
+            print_line(t(QStringLiteral("backup_done")).arg(shown));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+bool reads_only(const std::vector<Action>& actions)
+{
+    return std::all_of(actions.begin(), actions.end(), [](const Action& action) {
+        return action.kind == Action::Export || action.kind == Action::Backup;
+    });
+}
+
+// The options this program takes, as written or (those with a FILE) as "--name=FILE".
+bool is_our_option(const std::string& arg)
+{
+    for (const char* name : {"--help", "-h", "--version", "--check-links", "--sync"}) {
+        if (arg == name) {
+            return true;
+        }
+    }
+    for (const char* name : {"--import", "--export", "--backup", "--restore"}) {
+        if (arg == name || arg.rfind(std::string(name) + "=", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How many arguments from `i` on are an option of the toolkit's own (a session manager restarts
+// a program with "-session ID", a person may ask for "-platform offscreen"); 0 for none.
+int qt_option_length(int argc, char** argv, int i)
+{
+    const std::string arg = argv[i];
+    for (const char* name :
+         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowicon",
+          "-qwindowtitle", "-session", "-display", "-geometry", "-style", "-stylesheet"}) {
+        if (arg == name) {
+            return i + 1 < argc ? 2 : 1;
+        }
+        if (arg.rfind(std::string(name) + "=", 0) == 0) {
+            return 1;
+        }
+    }
+    for (const char* flag : {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"}) {
+        if (arg == flag) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // "Pellio 1.0.4": the number alone, as packages and the update server write it.
 void print_version()
 {
@@ -94,6 +187,15 @@ std::optional<int> run_command_line(int argc, char** argv)
     bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (const int taken = qt_option_length(argc, argv, i)) {
+            i += taken - 1;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && !is_our_option(arg)) {
+            print_error(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(argv[i])));
+            std::fputs(USAGE, stderr);
+            return 2;
+        }
         if (arg == "--help" || arg == "-h") {
             help = true;
             continue;
@@ -144,8 +246,12 @@ std::optional<int> run_command_line(int argc, char** argv)
         owned = std::make_unique<QCoreApplication>(argc, argv);
     }
     try {
+        const QString data_dir = app_data_dir();
+        if (reads_only(actions) && QFileInfo::exists(QDir(data_dir).filePath(DB_NAME))) {
+            return run_reading_actions(actions, data_dir);
+        }
         // The same services as the window's, on the same data folder.
-        Workspace workspace(app_data_dir());
+        Workspace workspace(data_dir);
         // The summary speaks the language the user chose in the window.
         set_lang(workspace.settings().value(LANG_SETTING));
         QObject::connect(&workspace, &Workspace::backup_problem,
@@ -174,17 +280,8 @@ std::optional<int> run_command_line(int argc, char** argv)
                     print_error(t(QStringLiteral("import_failed")).arg(shown, QString::fromUtf8(e.what())));
                     return 1;
                 }
-            } else {
-                try {
-                    const int count = export_bookmarks(db, action.path, bookmark_export_options(assets));
-                    std::printf("%s\n", t(QStringLiteral("export_done"))
-                                            .arg(QString::number(count), shown)
-                                            .toLocal8Bit()
-                                            .constData());
-                } catch (const std::exception& e) {
-                    print_error(t(QStringLiteral("export_failed")).arg(shown, QString::fromUtf8(e.what())));
-                    return 1;
-                }
+            } else if (!run_export(db, assets, action)) {
+                return 1;
             }
             std::fflush(stdout);
         }

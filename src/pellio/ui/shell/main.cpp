@@ -4,6 +4,7 @@
 #include "pellio/core/foundation/i18n.h"
 #include "pellio/core/foundation/instance_guard.h"
 #include "pellio/core/foundation/paths.h"
+#include "pellio/core/foundation/seam.h"
 #include "pellio/core/foundation/settings_keys.h"
 #include "pellio/core/sync/sync_service.h"
 #include "pellio/ui/session/session.h"
@@ -15,6 +16,7 @@
 #include "pellio/ui/style/text_style.h"
 
 #include <QApplication>
+#include <QByteArrayView>
 #include <QPointer>
 #include <cstdio>
 #include <memory>
@@ -43,6 +45,35 @@ void bring_to_front(QWidget* window)
     window->activateWindow();
 }
 
+// Whether a window system is there to open the window on. Qt's X11 and Wayland plugins end the
+// process with an abort when they find none, so it is looked for before the application is made.
+bool display_found(int argc, char** argv)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArrayView(argv[i]).startsWith("-platform")) {
+            return true;  // the person chose the platform
+        }
+    }
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(u';', 0, 0).section(u':', 0, 0);
+    const bool x11 = !qEnvironmentVariable("DISPLAY").isEmpty();
+    const bool wayland = !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+    if (platform.isEmpty()) {
+        return x11 || wayland;
+    }
+    if (platform == QLatin1StringView("xcb")) {
+        return x11;
+    }
+    if (platform.startsWith(QLatin1StringView("wayland"))) {
+        return wayland;
+    }
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+    return true;  // offscreen, a frame buffer, or a system whose window system is always there
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,6 +87,10 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<QApplication> owned;
     if (QCoreApplication::instance() == nullptr) {
+        if (!display_found(argc, argv)) {
+            std::fputs("Pellio needs a graphical session (no display found)\n", stderr);
+            return 1;
+        }
         owned = std::make_unique<QApplication>(argc, argv);
     }
     // One pinned family keeps the look the same on every machine.
@@ -68,9 +103,20 @@ int main(int argc, char** argv)
         if (guard->ask_primary_to_show()) {
             return 0;
         }
+        // Nobody answers for the folder (its lock was copied with it, or that window lost its
+        // channel): this start takes it, and says so.
         set_lang(LANG_SETTING.read(load_app_settings(app_data_dir())));
-        std::fprintf(stderr, "pellio: %s\n", t(QStringLiteral("already_running")).toLocal8Bit().constData());
-        return 1;
+        if (!guard->take_over()) {
+            std::fprintf(stderr, "pellio: %s\n",
+                         t(QStringLiteral("already_running")).toLocal8Bit().constData());
+            return 1;
+        }
+        seam().show_warning(nullptr, QStringLiteral("Pellio"), t(QStringLiteral("lock_taken_over")));
+    }
+    if (guard && !guard->channel_problem().isEmpty()) {
+        std::fprintf(
+            stderr, "pellio: %s\n",
+            t(QStringLiteral("no_window_channel")).arg(guard->channel_problem()).toLocal8Bit().constData());
     }
 
     App* app = nullptr;

@@ -67,6 +67,16 @@ QAccessibleInterface* popup_host_factory(const QString&, QObject* object)
     return nullptr;
 }
 
+void announce_when_shown(QMenu* menu)
+{
+    // An assistive tool triggers an item without closing the menu; a click closes it first.
+    QObject::connect(menu, &QMenu::triggered, menu, &QWidget::close);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        QAccessibleEvent shown(menu, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&shown);
+    });
+}
+
 }  // namespace
 
 void mark_popup_host(QWidget* host)
@@ -86,15 +96,29 @@ void mark_popup_host(QWidget* host)
 
 void exec_popup_menu(QWidget* host, QMenu* menu, const QPoint& global_pos)
 {
-    // An assistive tool triggers an item without closing the menu; a click closes it first.
-    QObject::connect(menu, &QMenu::triggered, menu, &QWidget::close);
+    announce_when_shown(menu);
     open_menus().insert(host, menu);
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        QAccessibleEvent shown(menu, QAccessible::ObjectCreated);
-        QAccessible::updateAccessibility(&shown);
-    });
     menu->exec(global_pos);
     open_menus().remove(host);
+}
+
+void track_popup_menu(QMenu* menu)
+{
+    // Registered first, so that the host lists the menu by the time the menu is announced.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QWidget* w = menu->parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (w->property(HOST_PROPERTY).toBool()) {
+                open_menus().insert(w, menu);
+                return;
+            }
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (auto it = open_menus().begin(); it != open_menus().end();) {
+            it = it->data() == menu ? open_menus().erase(it) : std::next(it);
+        }
+    });
+    announce_when_shown(menu);
 }
 
 }  // namespace pellio

@@ -17,4 +17,8 @@ void mark_popup_host(QWidget* host);
 // the menu as a click does.
 void exec_popup_menu(QWidget* host, QMenu* menu, const QPoint& global_pos);
 
+// For a menu that Qt opens itself (a tool button's): while open, it is reachable through the
+// nearest marked host among its parents, in the same way.
+void track_popup_menu(QMenu* menu);
+
 }  // namespace pellio
