@@ -134,8 +134,9 @@ public:
         return complete();
     }
 
-    // Whether we stopped the request before Qt had it all.
-    bool cut() const { return _result.stop != Stop::None && !_reply->isFinished(); }
+    // Whether we stopped the request ourselves: Qt's network thread may still be reading it, even
+    // when the reply says it is finished.
+    bool cut() const { return _result.stop != Stop::None && _result.stop != Stop::Redirect; }
 
 private:
     // Leaves the wait; the reply is deleted on the way out, which tells Qt's network thread to
