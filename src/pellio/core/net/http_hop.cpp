@@ -134,9 +134,16 @@ public:
         return complete();
     }
 
-    // Whether we stopped the request ourselves: Qt's network thread may still be reading it, even
-    // when the reply says it is finished.
-    bool cut() const { return _result.stop != Stop::None && _result.stop != Stop::Redirect; }
+    // Whether the request ended by time (our deadline, a cancel, a trickle, or Qt's own transfer
+    // time-out): Qt's network thread may then still be reading it, headers without end included.
+    // The other stops come after the headers were read, and a deleted reply ends its body.
+    bool cut() const
+    {
+        const auto error = _reply->error();
+        return _result.stop == Stop::Deadline || _result.stop == Stop::Cancelled ||
+               _result.stop == Stop::TooSlow || error == QNetworkReply::TimeoutError ||
+               error == QNetworkReply::OperationCanceledError;
+    }
 
 private:
     // Leaves the wait; the reply is deleted on the way out, which tells Qt's network thread to
