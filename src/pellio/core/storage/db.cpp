@@ -56,7 +56,7 @@ const char* const CREATE_NOTES =
 
 const char* const POSITION_DDL = "INTEGER NOT NULL DEFAULT 40";
 
-const std::string LINK_GET = link_select_with_category("WHERE id=?;");
+const std::string LINK_GET = link_select_with_category("WHERE links.id=?;");
 
 QString normalized_color(const std::optional<QString>& color)
 {

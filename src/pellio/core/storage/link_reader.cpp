@@ -28,7 +28,7 @@ QString text_of(sqlite3_stmt* st, int col)
 
 }  // namespace
 
-const std::string LINK_LIST_SQL = sql::link_select_with_category("ORDER BY id DESC;");
+const std::string LINK_LIST_SQL = sql::link_select_with_category("ORDER BY links.id DESC;");
 
 QString LinkRowDecoder::_category(const char* text, int bytes)
 {
